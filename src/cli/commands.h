@@ -1,0 +1,31 @@
+#pragma once
+// Commands of kriotrakr-cli. Each takes the global options and its own arguments
+// and returns the exit status: 0 success, 1 error (message on stderr), 2 usage error.
+#include <QString>
+#include <QStringList>
+
+namespace cli {
+
+enum ExitStatus { ExitOk = 0, ExitError = 1, ExitUsage = 2, ExitNotRegistered = 3, ExitNoRecorder = 4 };
+
+struct Options {
+    QString dataDir;   // --data-dir, empty when not given
+    QString database;  // --database, empty when not given
+    QStringList args;  // the command's own arguments
+};
+
+// Messages: stdout for results, stderr for errors. Text is written as UTF-8.
+void out(const QString &line);
+void err(const QString &line);
+int usageError(const QString &message);
+
+// Database commands.
+int cmdInitDb(const Options &o);
+int cmdUpgrade(const Options &o);
+
+// Recorder image commands.
+int cmdHeader(const Options &o);
+int cmdConfig(const Options &o);
+int cmdSimulate(const Options &o);
+
+} // namespace cli
