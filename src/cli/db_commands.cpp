@@ -1,6 +1,77 @@
+// Database commands: init-db, upgrade.
 #include "cli/commands.h"
 
+#include "db/schema.h"
+#include "db/settings.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+
 namespace cli {
-int cmdInitDb(const Options &) { err(QStringLiteral("not yet built")); return ExitError; }
-int cmdUpgrade(const Options &) { err(QStringLiteral("not yet built")); return ExitError; }
+
+namespace {
+
+// The connection string of the settings, or the one --database names.
+QString connectionOf(const Options &o, Tfdm &dm)
+{
+    const QString folder = initProgramFolder(o.dataDir);
+    const ProgramSettings s = ReadSettings(folder);
+    dm.setCredentials(s.userName, s.password);
+    return o.database.isEmpty() ? ConnectionString(s.TrybPracy, s.NazwaSerwera, folder) : o.database;
+}
+
+int runUpgrade(Tfdm &dm)
+{
+    int refused = 0;
+    for (const UpgradeStep &step : UpgradeSchema(dm)) {
+        out(step.statement);
+        if (!step.done) {
+            err(QStringLiteral("refused by the database: ") + step.statement);
+            ++refused;
+        }
+    }
+    if (refused > 0) {
+        err(QStringLiteral("the schema is not up to date: %1 statement(s) refused").arg(refused));
+        return ExitError;
+    }
+    return ExitOk;
+}
+
+QString cannotOpen(const QString &connection, const Error &e)
+{
+    return QStringLiteral("cannot open the database %1: %2").arg(connection, e.text());
+}
+
+} // namespace
+
+int cmdInitDb(const Options &o)
+{
+    if (!o.args.isEmpty())
+        return usageError(QStringLiteral("init-db takes no arguments"));
+    Tfdm &dm = fdm();
+    const QString connection = connectionOf(o, dm);
+    try {
+        if (dm.connectOrCreate(connection))
+            err(QStringLiteral("created the database ") + dm.IBDatabase1.databaseName);
+    } catch (const fb::DbError &e) {
+        err(cannotOpen(connection, e));
+        return ExitError;
+    }
+    return runUpgrade(dm);
+}
+
+int cmdUpgrade(const Options &o)
+{
+    if (!o.args.isEmpty())
+        return usageError(QStringLiteral("upgrade takes no arguments"));
+    Tfdm &dm = fdm();
+    const QString connection = connectionOf(o, dm);
+    try {
+        dm.connect(connection);
+    } catch (const fb::DbError &e) {
+        err(cannotOpen(connection, e));
+        return ExitError;
+    }
+    return runUpgrade(dm);
+}
+
 } // namespace cli

@@ -1,0 +1,95 @@
+#include "db/connection.h"
+
+namespace connection {
+
+namespace {
+
+const QString kLocalhost = QStringLiteral("localhost:");
+
+template <typename Action>
+void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Action action)
+{
+    if (isPlainPath(connectionString)) {
+        db.databaseName = connectionString;
+        db.params.embedded = true;
+        action();
+        return;
+    }
+    db.databaseName = connectionString;
+    db.params.embedded = false;
+    try {
+        action();
+    } catch (const fb::DbError &e) {
+        const QString file = localFile(connectionString);
+        if (file.isEmpty() || !e.isNetworkError())
+            throw;
+        // No local server answers: the same file through the embedded engine.
+        db.databaseName = file;
+        db.params.embedded = true;
+        action();
+    }
+}
+
+} // namespace
+
+bool isPlainPath(const QString &connectionString)
+{
+    // A server name ends at the first colon; a path holds no colon before its first slash.
+    const qsizetype colon = connectionString.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return true;
+    const qsizetype slash = connectionString.indexOf(QLatin1Char('/'));
+    return slash >= 0 && slash < colon;
+}
+
+QString localFile(const QString &connectionString)
+{
+    if (isPlainPath(connectionString))
+        return connectionString;
+    if (connectionString.startsWith(kLocalhost, Qt::CaseInsensitive))
+        return connectionString.mid(kLocalhost.size());
+    return QString();
+}
+
+void open(fb::Database &db, const QString &connectionString)
+{
+    viaServerOrEmbedded(db, connectionString, [&] { db.open(); });
+}
+
+const QStringList &baseTables()
+{
+    static const QStringList statements = {
+        QStringLiteral("create table REJESTRATORY ( NR_REJ INTEGER not null, NAZWA VARCHAR(100),"
+                       " REJESTRACJA VARCHAR(15), NR_NACZEPY VARCHAR(30), constraint PK_REJESTRATORY primary key (NR_REJ) )"),
+        QStringLiteral("create table DOSTAWY ( ID_DOSTAWY INTEGER not null, NR_REJ INTEGER, DATA_START TIMESTAMP,"
+                       " DATA_KONIEC TIMESTAMP, NR_DOSTAWY_DRUK INTEGER, constraint PK_DOSTAWY primary key (ID_DOSTAWY) )"),
+        QStringLiteral("create table POZYCJE ( ID_REJ INTEGER not null, DATA TIMESTAMP not null,"
+                       " TEMP_OTOCZENIA NUMERIC(9,2), P1 NUMERIC(9,2), P2 NUMERIC(9,2), P3 NUMERIC(9,2), P4 NUMERIC(9,2),"
+                       " TYP1 INTEGER, TYP2 INTEGER, TYP3 INTEGER, TYP4 INTEGER, DRZWI INTEGER, ALARMY INTEGER,"
+                       " TYP_REKORDU INTEGER, FLAGA INTEGER, constraint PK_POZYCJE primary key (ID_REJ, DATA) )"),
+    };
+    return statements;
+}
+
+void create(fb::Database &db, const QString &connectionString)
+{
+    viaServerOrEmbedded(db, connectionString, [&] { db.create(); });
+    try {
+        fb::Transaction tr(db);
+        fb::Query q(db, tr);
+        for (const QString &sql : baseTables()) {
+            q.setSql(sql);
+            q.execute();
+        }
+        tr.commit();
+    } catch (const fb::DbError &) {
+        // Leave no half-made database behind: the next start would take it as made.
+        try {
+            db.drop();
+        } catch (const fb::DbError &) {
+        }
+        throw;
+    }
+}
+
+} // namespace connection

@@ -1,0 +1,920 @@
+#include "db/fb.h"
+
+#include "core/codepage1251.h"
+
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+using namespace Firebird;
+
+namespace fb {
+
+namespace {
+
+IMaster *master()
+{
+    static IMaster *m = fb_get_master_interface();
+    return m;
+}
+
+// One status vector per call site; check() turns an error into DbError.
+class Status {
+public:
+    Status() : m_status(master()->getStatus()), m_wrapper(m_status) {}
+    ~Status() { m_status->dispose(); }
+    CheckStatusWrapper *operator&() { return &m_wrapper; }
+    bool failed() const { return m_wrapper.hasData(); }
+    void check()
+    {
+        if (!m_wrapper.hasData())
+            return;
+        throw makeError();
+    }
+    DbError makeError()
+    {
+        char buf[4096];
+        const unsigned len = master()->getUtilInterface()->formatStatus(buf, sizeof buf, m_status);
+        QVector<long> codes;
+        const intptr_t *v = m_status->getErrors();
+        for (int i = 0; v[i] != isc_arg_end && i < 60;) {
+            const intptr_t tag = v[i];
+            if (tag == isc_arg_gds)
+                codes << long(v[i + 1]);
+            i += tag == isc_arg_cstring ? 3 : 2;
+        }
+        m_wrapper.clearException();
+        return DbError(fromWindows1251(QByteArrayView(buf, len)).trimmed(), codes);
+    }
+
+private:
+    IStatus *m_status;
+    CheckStatusWrapper m_wrapper;
+};
+
+// Days between the Firebird date origin (1858-11-17) and 1970-01-01.
+constexpr qint64 kEpochDays = 40587;
+constexpr qint64 kMsPerDay = 86400000;
+
+ISC_TIMESTAMP toTimestamp(const QDateTime &t)
+{
+    const qint64 ms = t.toMSecsSinceEpoch();  // naive value, kept in Qt::UTC
+    const qint64 days = ms >= 0 ? ms / kMsPerDay : -((-ms + kMsPerDay - 1) / kMsPerDay);
+    ISC_TIMESTAMP ts;
+    ts.timestamp_date = ISC_DATE(days + kEpochDays);
+    ts.timestamp_time = ISC_TIME((ms - days * kMsPerDay) * 10);
+    return ts;
+}
+
+QDateTime fromTimestamp(ISC_DATE date, ISC_TIME time)
+{
+    const qint64 ms = (qint64(date) - kEpochDays) * kMsPerDay + qint64(time) / 10;
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+}
+
+qint64 powerOfTen(int n)
+{
+    qint64 p = 1;
+    while (n-- > 0)
+        p *= 10;
+    return p;
+}
+
+std::vector<Column> describe(IMessageMetadata *meta)
+{
+    Status st;
+    std::vector<Column> cols;
+    const unsigned n = meta->getCount(&st);
+    st.check();
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.name = QString::fromLatin1(meta->getAlias(&st, i)).toUpper();
+        c.type = meta->getType(&st, i) & ~1u;
+        c.subType = meta->getSubType(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.length = meta->getLength(&st, i);
+        c.offset = meta->getOffset(&st, i);
+        c.nullOffset = meta->getNullOffset(&st, i);
+        c.charSet = meta->getCharSet(&st, i);
+        st.check();
+        cols.push_back(c);
+    }
+    return cols;
+}
+
+// Bytes of Windows-1251 that the connection's WIN1250 cannot carry (unassigned
+// there): Ѓ ѓ € ђ and the unassigned 0x98. They are sent as their nearest letters.
+QByteArray connectionBytes(const QString &text)
+{
+    QByteArray b = toWindows1251(text);
+    for (char &c : b) {
+        switch (static_cast<unsigned char>(c)) {
+        case 0x81: c = char(0xC3); break;  // Ѓ -> Г
+        case 0x83: c = char(0xE3); break;  // ѓ -> г
+        case 0x88: c = 'E'; break;         // €
+        case 0x90: c = char(0xE4); break;  // ђ -> д
+        case 0x98: c = '?'; break;
+        default: break;
+        }
+    }
+    return b;
+}
+
+QByteArray readBlob(IAttachment *att, ITransaction *tra, ISC_QUAD id)
+{
+    Status st;
+    IBlob *blob = att->openBlob(&st, tra, &id, 0, nullptr);
+    st.check();
+    QByteArray bytes;
+    char buf[32768];
+    for (;;) {
+        unsigned len = 0;
+        const int r = blob->getSegment(&st, sizeof buf, buf, &len);
+        if (r == IStatus::RESULT_NO_DATA || st.failed())
+            break;
+        bytes.append(buf, len);
+    }
+    if (st.failed()) {
+        DbError e = st.makeError();
+        blob->release();
+        throw e;
+    }
+    blob->close(&st);
+    st.check();
+    return bytes;
+}
+
+ISC_QUAD writeBlob(IAttachment *att, ITransaction *tra, const QByteArray &bytes)
+{
+    Status st;
+    ISC_QUAD id;
+    IBlob *blob = att->createBlob(&st, tra, &id, 0, nullptr);
+    st.check();
+    for (qsizetype pos = 0; pos < bytes.size() && !st.failed(); pos += 32768) {
+        const unsigned len = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
+        blob->putSegment(&st, len, bytes.constData() + pos);
+    }
+    if (st.failed()) {
+        DbError e = st.makeError();
+        blob->release();
+        throw e;
+    }
+    blob->close(&st);
+    st.check();
+    return id;
+}
+
+} // namespace
+
+// --- DbError
+
+DbError::DbError(const QString &text, QVector<long> codes) : Error(text), m_codes(std::move(codes)) {}
+
+bool DbError::isNetworkError() const
+{
+    return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) ||
+           has(isc_lost_db_connection) || has(isc_shutdown) || has(isc_att_shutdown);
+}
+
+bool DbError::isDuplicateKey() const
+{
+    return has(isc_unique_key_violation) || has(isc_no_dup);
+}
+
+void prepareEmbeddedEngine()
+{
+    if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
+        return;
+    const QString dir = QDir::tempPath() + QStringLiteral("/kriotrakr-firebird-") + QString::number(getuid());
+    QDir().mkpath(dir);
+    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+}
+
+// --- Database
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    for (Query *q : m_queries)
+        q->forgetHandles();
+}
+
+IAttachment *Database::attachment() const
+{
+    if (!m_attachment)
+        throw DbError(QStringLiteral("Database not connected"));
+    return m_attachment;
+}
+
+QByteArray Database::connectionBlock(bool creating) const
+{
+    Status st;
+    IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    st.check();
+    dpb->insertString(&st, isc_dpb_user_name, params.userName.toUtf8().constData());
+    if (!params.password.isEmpty())
+        dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
+    dpb->insertString(&st, isc_dpb_lc_ctype, params.lcCtype.toLatin1().constData());
+    if (params.embedded)
+        dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
+    if (creating)
+        dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
+    QByteArray block(reinterpret_cast<const char *>(dpb->getBuffer(&st)), int(dpb->getBufferLength(&st)));
+    dpb->dispose();
+    st.check();
+    return block;
+}
+
+void Database::open()
+{
+    if (m_attachment)
+        return;
+    if (params.embedded)
+        prepareEmbeddedEngine();
+    const QByteArray dpb = connectionBlock(false);
+    Status st;
+    IProvider *provider = master()->getDispatcher();
+    IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(databaseName).constData(), unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char *>(dpb.constData()));
+    provider->release();
+    st.check();
+    m_attachment = att;
+}
+
+void Database::create(const QString &defaultCharacterSet, int pageSize)
+{
+    if (m_attachment)
+        throw DbError(QStringLiteral("Database already connected"));
+    if (params.embedded)
+        prepareEmbeddedEngine();
+    QByteArray dpb = connectionBlock(true);
+    {
+        Status st;
+        IXpbBuilder *b = master()->getUtilInterface()->getXpbBuilder(
+            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char *>(dpb.constData()), unsigned(dpb.size()));
+        st.check();
+        b->insertString(&st, isc_dpb_set_db_charset, defaultCharacterSet.toLatin1().constData());
+        b->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb = QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
+        b->dispose();
+        st.check();
+    }
+    Status st;
+    IProvider *provider = master()->getDispatcher();
+    IAttachment *att = provider->createDatabase(&st, QFile::encodeName(databaseName).constData(), unsigned(dpb.size()),
+                                                reinterpret_cast<const unsigned char *>(dpb.constData()));
+    provider->release();
+    st.check();
+    m_attachment = att;
+}
+
+void Database::close()
+{
+    if (!m_attachment)
+        return;
+    for (Query *q : m_queries)
+        q->unprepare();
+    for (Transaction *t : m_transactions) {
+        if (t->active()) {
+            try {
+                t->rollback();
+            } catch (const DbError &) {
+                t->abandon();
+            }
+        }
+    }
+    Status st;
+    m_attachment->detach(&st);
+    if (st.failed()) {
+        // The link is gone already: drop the handle all the same.
+        DbError e = st.makeError();
+        m_attachment->release();
+        m_attachment = nullptr;
+        if (!e.isNetworkError())
+            throw e;
+        return;
+    }
+    m_attachment = nullptr;
+}
+
+void Database::drop()
+{
+    for (Query *q : m_queries)
+        q->unprepare();
+    for (Transaction *t : m_transactions)
+        t->abandon();
+    Status st;
+    attachment()->dropDatabase(&st);
+    st.check();
+    m_attachment = nullptr;
+}
+
+// --- Transaction
+
+Transaction::Transaction(Database &db, const QStringList &params) : m_db(db), m_params(params)
+{
+    m_db.m_transactions.push_back(this);
+}
+
+Transaction::~Transaction()
+{
+    if (m_handle) {
+        try {
+            rollback();
+        } catch (...) {
+            abandon();
+        }
+    }
+    std::erase(m_db.m_transactions, this);
+}
+
+void Transaction::start()
+{
+    if (m_handle)
+        throw DbError(QStringLiteral("Transaction is active already"));
+    if (m_tpb.isEmpty() && !m_params.isEmpty()) {
+        static const QHash<QString, unsigned char> tags = {
+            {QStringLiteral("consistency"), isc_tpb_consistency},
+            {QStringLiteral("concurrency"), isc_tpb_concurrency},
+            {QStringLiteral("read_committed"), isc_tpb_read_committed},
+            {QStringLiteral("rec_version"), isc_tpb_rec_version},
+            {QStringLiteral("no_rec_version"), isc_tpb_no_rec_version},
+            {QStringLiteral("wait"), isc_tpb_wait},
+            {QStringLiteral("nowait"), isc_tpb_nowait},
+            {QStringLiteral("read"), isc_tpb_read},
+            {QStringLiteral("write"), isc_tpb_write},
+        };
+        m_tpb.append(char(isc_tpb_version3));
+        for (const QString &p : m_params) {
+            const auto it = tags.find(p.trimmed().toLower());
+            if (it == tags.end())
+                throw DbError(QStringLiteral("Unknown transaction parameter ") + p);
+            m_tpb.append(char(*it));
+        }
+    }
+    Status st;
+    ITransaction *t = m_db.attachment()->startTransaction(&st, unsigned(m_tpb.size()),
+                                                          reinterpret_cast<const unsigned char *>(m_tpb.constData()));
+    st.check();
+    m_handle = t;
+}
+
+void Transaction::closeQueries()
+{
+    for (Query *q : m_db.m_queries)
+        if (&q->transaction() == this)
+            q->close();
+}
+
+void Transaction::commit()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("Transaction is not active"));
+    closeQueries();
+    Status st;
+    m_handle->commit(&st);
+    st.check();
+    m_handle = nullptr;  // a committed transaction releases itself
+}
+
+void Transaction::rollback()
+{
+    if (!m_handle)
+        throw DbError(QStringLiteral("Transaction is not active"));
+    closeQueries();
+    Status st;
+    m_handle->rollback(&st);
+    if (st.failed()) {
+        DbError e = st.makeError();
+        if (e.isNetworkError())
+            abandon();
+        throw e;
+    }
+    m_handle = nullptr;
+}
+
+void Transaction::abandon()
+{
+    for (Query *q : m_db.m_queries)
+        if (&q->transaction() == this && q->m_cursor) {
+            q->m_cursor->release();
+            q->m_cursor = nullptr;
+            q->m_eof = true;
+        }
+    if (m_handle)
+        m_handle->release();
+    m_handle = nullptr;
+}
+
+// --- named parameters
+
+QString translateNamedParams(const QString &sql, std::vector<QString> *names)
+{
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = sql.at(i);
+        auto copyUntil = [&](const QString &end, qsizetype from) {
+            const qsizetype e = sql.indexOf(end, from);
+            const qsizetype stop = e < 0 ? n : e + end.size();
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+        };
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            // Literal or quoted name; a doubled quote inside stays inside.
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            const qsizetype stop = std::min(n, j + 1);
+            out += QStringView(sql).mid(i, stop - i);
+            i = stop;
+        } else if (c == QLatin1Char('-') && i + 1 < n && sql.at(i + 1) == QLatin1Char('-')) {
+            copyUntil(QStringLiteral("\n"), i + 2);
+        } else if (c == QLatin1Char('/') && i + 1 < n && sql.at(i + 1) == QLatin1Char('*')) {
+            copyUntil(QStringLiteral("*/"), i + 2);
+        } else if (c == QLatin1Char(':') && i + 1 < n &&
+                   (sql.at(i + 1).isLetter() || sql.at(i + 1) == QLatin1Char('_'))) {
+            qsizetype j = i + 1;
+            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_') ||
+                             sql.at(j) == QLatin1Char('$')))
+                ++j;
+            if (names)
+                names->push_back(sql.mid(i + 1, j - i - 1).toUpper());
+            out += QLatin1Char('?');
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// --- Query
+
+Query::Query(Database &db, Transaction &tr) : m_db(db), m_tr(tr)
+{
+    m_db.m_queries.push_back(this);
+}
+
+Query::~Query()
+{
+    try {
+        close();
+        unprepare();
+    } catch (...) {
+        forgetHandles();
+    }
+    std::erase(m_db.m_queries, this);
+}
+
+void Query::setSql(const QString &sql)
+{
+    close();
+    if (sql == m_sql)
+        return;  // the prepared statement stays usable
+    unprepare();
+    m_sql = sql;
+    m_values.clear();
+}
+
+void Query::setNamedParams(bool on)
+{
+    if (on == m_namedParams)
+        return;
+    close();
+    unprepare();
+    m_namedParams = on;
+}
+
+void Query::unprepare()
+{
+    close();
+    Status st;
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    m_inMeta = m_outMeta = nullptr;
+    if (m_statement) {
+        m_statement->free(&st);
+        if (st.failed()) {
+            st.makeError();
+            m_statement->release();
+        }
+    }
+    m_statement = nullptr;
+    m_in.clear();
+    m_out.clear();
+}
+
+void Query::forgetHandles()
+{
+    if (m_cursor)
+        m_cursor->release();
+    if (m_statement)
+        m_statement->release();
+    if (m_inMeta)
+        m_inMeta->release();
+    if (m_outMeta)
+        m_outMeta->release();
+    m_cursor = nullptr;
+    m_statement = nullptr;
+    m_inMeta = m_outMeta = nullptr;
+    m_eof = true;
+}
+
+void Query::prepare()
+{
+    if (m_statement)
+        return;
+    std::vector<QString> names;
+    const QString text = m_namedParams ? translateNamedParams(m_sql, &names) : m_sql;
+    const QByteArray bytes = connectionBytes(text);
+    const bool ownTransaction = !m_tr.active();
+    if (ownTransaction)
+        m_tr.start();
+    Status st;
+    IStatement *stmt = m_db.attachment()->prepare(&st, m_tr.handle(), unsigned(bytes.size()), bytes.constData(),
+                                                  SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
+    if (st.failed()) {
+        DbError e = st.makeError();
+        if (e.isNetworkError())
+            m_tr.abandon();
+        throw e;
+    }
+    m_statement = stmt;
+    m_inMeta = stmt->getInputMetadata(&st);
+    st.check();
+    m_outMeta = stmt->getOutputMetadata(&st);
+    st.check();
+    m_in = describe(m_inMeta);
+    m_out = describe(m_outMeta);
+    m_inBuf = QByteArray(int(m_inMeta->getMessageLength(&st)), '\0');
+    m_outBuf = QByteArray(int(m_outMeta->getMessageLength(&st)), '\0');
+    st.check();
+    m_paramNames = m_namedParams ? names : std::vector<QString>();
+    m_values.resize(m_in.size());
+}
+
+void Query::ensurePrepared()
+{
+    if (!m_statement)
+        prepare();
+}
+
+Param Query::param(QStringView name)
+{
+    ensurePrepared();
+    const QString upper = name.toString().toUpper();
+    std::vector<int> positions;
+    for (size_t i = 0; i < m_paramNames.size(); ++i)
+        if (m_paramNames[i] == upper)
+            positions.push_back(int(i));
+    if (positions.empty())
+        throw DbError(QStringLiteral("Parameter %1 not found in: %2").arg(name.toString(), m_sql));
+    return Param(*this, std::move(positions));
+}
+
+Param Query::param(int position)
+{
+    ensurePrepared();
+    if (position < 0 || size_t(position) >= m_in.size())
+        throw DbError(QStringLiteral("Parameter %1 out of range").arg(position));
+    return Param(*this, {position});
+}
+
+int Query::paramCount()
+{
+    ensurePrepared();
+    return int(m_in.size());
+}
+
+void Query::clearParams()
+{
+    std::fill(m_values.begin(), m_values.end(), Value());
+}
+
+void Query::fillInput()
+{
+    char *buf = m_inBuf.data();
+    std::memset(buf, 0, size_t(m_inBuf.size()));
+    for (size_t i = 0; i < m_in.size(); ++i) {
+        const Column &c = m_in[i];
+        const Value &v = m_values[i];
+        auto *nullFlag = reinterpret_cast<short *>(buf + c.nullOffset);
+        char *p = buf + c.offset;
+        if (std::holds_alternative<std::monostate>(v)) {
+            *nullFlag = -1;
+            continue;
+        }
+        *nullFlag = 0;
+        const QString name = i < m_paramNames.size() ? m_paramNames[i] : QString::number(i);
+        auto asNumber = [&]() -> double {
+            if (auto *n = std::get_if<qint64>(&v))
+                return double(*n);
+            if (auto *d = std::get_if<double>(&v))
+                return *d;
+            if (auto *s = std::get_if<QString>(&v)) {
+                bool ok = false;
+                const double d = s->trimmed().toDouble(&ok);
+                if (ok)
+                    return d;
+            }
+            throw DbError(QStringLiteral("Parameter %1: a number is expected").arg(name));
+        };
+        auto scaled = [&](qint64 lo, qint64 hi) -> qint64 {
+            qint64 r;
+            if (auto *n = std::get_if<qint64>(&v); n && c.scale == 0)
+                r = *n;
+            else
+                r = std::llround(asNumber() * double(powerOfTen(-c.scale)));
+            if (r < lo || r > hi)
+                throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                             "numeric value is out of range (parameter %1)").arg(name));
+            return r;
+        };
+        switch (c.type) {
+        case SQL_SHORT: *reinterpret_cast<qint16 *>(p) = qint16(scaled(-32768, 32767)); break;
+        case SQL_LONG: *reinterpret_cast<qint32 *>(p) = qint32(scaled(INT32_MIN, INT32_MAX)); break;
+        case SQL_INT64: *reinterpret_cast<qint64 *>(p) = scaled(INT64_MIN, INT64_MAX); break;
+        case SQL_DOUBLE: *reinterpret_cast<double *>(p) = asNumber(); break;
+        case SQL_FLOAT: *reinterpret_cast<float *>(p) = float(asNumber()); break;
+        case SQL_BOOLEAN: *reinterpret_cast<unsigned char *>(p) = asNumber() != 0; break;
+        case SQL_TIMESTAMP:
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME: {
+            const QDateTime *t = std::get_if<QDateTime>(&v);
+            if (!t)
+                throw DbError(QStringLiteral("Parameter %1: a date and time is expected").arg(name));
+            const ISC_TIMESTAMP ts = toTimestamp(*t);
+            if (c.type == SQL_TIMESTAMP)
+                *reinterpret_cast<ISC_TIMESTAMP *>(p) = ts;
+            else if (c.type == SQL_TYPE_DATE)
+                *reinterpret_cast<ISC_DATE *>(p) = ts.timestamp_date;
+            else
+                *reinterpret_cast<ISC_TIME *>(p) = ts.timestamp_time;
+            break;
+        }
+        case SQL_TEXT:
+        case SQL_VARYING:
+        case SQL_BLOB: {
+            QString s;
+            if (auto *str = std::get_if<QString>(&v))
+                s = *str;
+            else if (auto *n = std::get_if<qint64>(&v))
+                s = QString::number(*n);
+            else if (auto *d = std::get_if<double>(&v))
+                s = QString::number(*d);
+            else
+                s = std::get<QDateTime>(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+            const QByteArray bytes = connectionBytes(s);
+            if (c.type == SQL_BLOB) {
+                *reinterpret_cast<ISC_QUAD *>(p) = writeBlob(m_db.attachment(), m_tr.handle(), bytes);
+                break;
+            }
+            if (unsigned(bytes.size()) > c.length)
+                throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
+                                             "string right truncation\n"
+                                             "expected length %1, actual %2 (parameter %3)")
+                                  .arg(c.length).arg(bytes.size()).arg(name));
+            if (c.type == SQL_TEXT) {
+                std::memset(p, ' ', c.length);
+                std::memcpy(p, bytes.constData(), size_t(bytes.size()));
+            } else {
+                *reinterpret_cast<quint16 *>(p) = quint16(bytes.size());
+                std::memcpy(p + 2, bytes.constData(), size_t(bytes.size()));
+            }
+            break;
+        }
+        default:
+            throw DbError(QStringLiteral("Parameter %1: unsupported type %2").arg(name).arg(c.type));
+        }
+    }
+}
+
+void Query::execute()
+{
+    close();
+    if (!m_tr.active())
+        m_tr.start();
+    ensurePrepared();
+    fillInput();
+    Status st;
+    m_statement->execute(&st, m_tr.handle(), m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
+    if (st.failed()) {
+        DbError e = st.makeError();
+        if (e.isNetworkError())
+            m_tr.abandon();
+        throw e;
+    }
+}
+
+void Query::open()
+{
+    close();
+    if (!m_tr.active())
+        m_tr.start();
+    ensurePrepared();
+    fillInput();
+    Status st;
+    IResultSet *rs = m_statement->openCursor(&st, m_tr.handle(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
+    if (st.failed()) {
+        DbError e = st.makeError();
+        if (e.isNetworkError())
+            m_tr.abandon();
+        throw e;
+    }
+    m_cursor = rs;
+    m_rowCount = 0;
+    m_eof = false;
+    next();
+}
+
+void Query::next()
+{
+    if (!m_cursor || m_eof)
+        return;
+    Status st;
+    const int r = m_cursor->fetchNext(&st, m_outBuf.data());
+    if (st.failed()) {
+        DbError e = st.makeError();
+        if (e.isNetworkError())
+            m_tr.abandon();
+        else
+            close();
+        throw e;
+    }
+    if (r == IStatus::RESULT_OK)
+        ++m_rowCount;
+    else
+        m_eof = true;
+}
+
+void Query::close()
+{
+    m_eof = true;
+    if (!m_cursor)
+        return;
+    Status st;
+    m_cursor->close(&st);
+    if (st.failed()) {
+        st.makeError();
+        m_cursor->release();
+    }
+    m_cursor = nullptr;
+}
+
+Field Query::field(QStringView name) const
+{
+    for (size_t i = 0; i < m_out.size(); ++i)
+        if (QStringView(m_out[i].name).compare(name, Qt::CaseInsensitive) == 0)
+            return Field(*this, int(i));
+    throw DbError(QStringLiteral("Field %1 not found").arg(name.toString()));
+}
+
+Field Query::field(int index) const
+{
+    if (index < 0 || size_t(index) >= m_out.size())
+        throw DbError(QStringLiteral("Field %1 out of range").arg(index));
+    return Field(*this, index);
+}
+
+// --- Param
+
+void Param::set(const Value &v)
+{
+    m_q.close();
+    for (int p : m_positions)
+        m_q.m_values[size_t(p)] = v;
+}
+
+void Param::setInt(qint64 v) { set(v); }
+void Param::setDouble(double v) { set(v); }
+void Param::setDateTime(const QDateTime &v) { set(v.isValid() ? Value(v) : Value()); }
+void Param::setString(const QString &v) { set(v); }
+void Param::setNull() { set(Value()); }
+
+// --- Field
+
+const Column &Field::column() const { return m_q.m_out[size_t(m_index)]; }
+
+const char *Field::data() const
+{
+    if (!m_q.m_cursor || m_q.m_eof)
+        throw DbError(QStringLiteral("No current row"));
+    return m_q.m_outBuf.constData() + column().offset;
+}
+
+bool Field::isNull() const
+{
+    data();
+    return *reinterpret_cast<const short *>(m_q.m_outBuf.constData() + column().nullOffset) != 0;
+}
+
+double Field::toDouble() const
+{
+    if (isNull())
+        return 0;
+    const Column &c = column();
+    const char *p = data();
+    const double divisor = double(powerOfTen(-c.scale));
+    switch (c.type) {
+    case SQL_SHORT: return *reinterpret_cast<const qint16 *>(p) / divisor;
+    case SQL_LONG: return *reinterpret_cast<const qint32 *>(p) / divisor;
+    case SQL_INT64: return double(*reinterpret_cast<const qint64 *>(p)) / divisor;
+    case SQL_DOUBLE: return *reinterpret_cast<const double *>(p);
+    case SQL_FLOAT: return *reinterpret_cast<const float *>(p);
+    case SQL_BOOLEAN: return *reinterpret_cast<const unsigned char *>(p) ? 1 : 0;
+    default: break;
+    }
+    bool ok = false;
+    const double d = toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw DbError(QStringLiteral("Field %1 is not a number").arg(c.name));
+    return d;
+}
+
+qint64 Field::toInt64() const
+{
+    if (isNull())
+        return 0;
+    const Column &c = column();
+    if (c.scale == 0) {
+        const char *p = data();
+        switch (c.type) {
+        case SQL_SHORT: return *reinterpret_cast<const qint16 *>(p);
+        case SQL_LONG: return *reinterpret_cast<const qint32 *>(p);
+        case SQL_INT64: return *reinterpret_cast<const qint64 *>(p);
+        default: break;
+        }
+    }
+    return std::llround(toDouble());
+}
+
+QDateTime Field::toDateTime() const
+{
+    if (isNull())
+        return QDateTime();
+    const Column &c = column();
+    const char *p = data();
+    switch (c.type) {
+    case SQL_TIMESTAMP: {
+        const auto *ts = reinterpret_cast<const ISC_TIMESTAMP *>(p);
+        return fromTimestamp(ts->timestamp_date, ts->timestamp_time);
+    }
+    case SQL_TYPE_DATE: return fromTimestamp(*reinterpret_cast<const ISC_DATE *>(p), 0);
+    case SQL_TYPE_TIME: return fromTimestamp(ISC_DATE(kEpochDays), *reinterpret_cast<const ISC_TIME *>(p));
+    default: break;
+    }
+    throw DbError(QStringLiteral("Field %1 is not a date and time").arg(c.name));
+}
+
+QString Field::toString() const
+{
+    if (isNull())
+        return QString();
+    const Column &c = column();
+    const char *p = data();
+    switch (c.type) {
+    case SQL_TEXT: return fromWindows1251(QByteArrayView(p, c.length));
+    case SQL_VARYING:
+        return fromWindows1251(QByteArrayView(p + 2, *reinterpret_cast<const quint16 *>(p)));
+    case SQL_BLOB:
+        return fromWindows1251(
+            readBlob(m_q.m_db.attachment(), m_q.m_tr.handle(), *reinterpret_cast<const ISC_QUAD *>(p)));
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case SQL_DOUBLE:
+    case SQL_FLOAT: return QString::number(toDouble());
+    default: break;
+    }
+    if (c.scale == 0)
+        return QString::number(toInt64());
+    return QString::number(toDouble(), 'f', -c.scale);
+}
+
+} // namespace fb

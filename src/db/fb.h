@@ -1,0 +1,237 @@
+#pragma once
+// A thin layer over the Firebird 3 client (its OO API): a connection, transactions
+// with parameter lists, and statements with named parameters whose rows are read
+// forward with typed reads by column name.
+//
+// Texts cross the connection as Windows-1251 bytes (the connection's lc_ctype is
+// WIN1250), times as naive wall-clock values (see core/walltime.h). Every refused
+// connection, statement, commit or rollback throws DbError with the server's text.
+#include "core/error.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <variant>
+#include <vector>
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+class IStatement;
+class IResultSet;
+class IMessageMetadata;
+} // namespace Firebird
+
+namespace fb {
+
+class DbError : public Error {
+public:
+    DbError(const QString &text, QVector<long> codes = {});
+    const QVector<long> &codes() const { return m_codes; }
+    bool has(long code) const { return m_codes.contains(code); }
+    bool isNetworkError() const;  // the server could not be reached or the link broke
+    bool isDuplicateKey() const;  // a primary or unique key refused the row
+
+private:
+    QVector<long> m_codes;
+};
+
+class Transaction;
+class Query;
+
+struct ConnectParams {
+    QString userName = QStringLiteral("SYSDBA");
+    QString password;                            // never logged or shown
+    QString lcCtype = QStringLiteral("WIN1250");
+    bool embedded = false;                       // open the file in this process (no server)
+};
+
+class Database {
+public:
+    Database();
+    ~Database();
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    QString databaseName;
+    ConnectParams params;
+
+    void open();
+    // Ends every transaction (rolled back) and closes every statement first.
+    void close();
+    bool connected() const { return m_attachment != nullptr; }
+
+    // Creates the database file named databaseName (SQL dialect 3) and leaves it open.
+    void create(const QString &defaultCharacterSet = QStringLiteral("UNICODE_FSS"),
+                int pageSize = 8192);
+
+    // Deletes the open database's file and closes the connection.
+    void drop();
+
+    Firebird::IAttachment *attachment() const;
+
+private:
+    friend class Transaction;
+    friend class Query;
+    QByteArray connectionBlock(bool creating) const;
+    Firebird::IAttachment *m_attachment = nullptr;
+    std::vector<Transaction *> m_transactions;
+    std::vector<Query *> m_queries;
+};
+
+class Transaction {
+public:
+    // params: "read_committed", "rec_version", "nowait", "read", ... ; none: the server's default
+    explicit Transaction(Database &db, const QStringList &params = {});
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    void start();
+    void commit();    // closes the open queries of this transaction first
+    void rollback();  // the same
+    bool active() const { return m_handle != nullptr; }
+    // Forgets the handle after the connection broke (no call to the server).
+    void abandon();
+
+    Database &database() const { return m_db; }
+    Firebird::ITransaction *handle() const { return m_handle; }
+    const QStringList &params() const { return m_params; }
+
+private:
+    void closeQueries();
+    Database &m_db;
+    QStringList m_params;
+    QByteArray m_tpb;
+    Firebird::ITransaction *m_handle = nullptr;
+};
+
+// One column of a statement's input or output message.
+struct Column {
+    QString name;       // alias for output columns
+    unsigned type = 0;  // SQL_* without the nullable bit
+    int subType = 0;
+    int scale = 0;
+    unsigned length = 0;
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charSet = 0;
+};
+
+using Value = std::variant<std::monostate, qint64, double, QDateTime, QString>;
+
+// The positions of one named parameter; setting it sets all of them.
+class Param {
+public:
+    Param(Query &q, std::vector<int> positions) : m_q(q), m_positions(std::move(positions)) {}
+    void setInt(qint64 v);
+    void setDouble(double v);
+    void setDateTime(const QDateTime &v);  // a naive wall-clock value
+    void setString(const QString &v);
+    void setNull();
+
+private:
+    void set(const Value &v);
+    Query &m_q;
+    std::vector<int> m_positions;
+};
+
+// A column of the current row.
+class Field {
+public:
+    Field(const Query &q, int index) : m_q(q), m_index(index) {}
+    bool isNull() const;
+    qint64 toInt64() const;  // NULL reads as 0; decimals are rounded
+    int toInt() const { return int(toInt64()); }
+    double toDouble() const;
+    QDateTime toDateTime() const;  // naive; NULL reads as an invalid QDateTime
+    QString toString() const;      // texts and text blobs; NULL reads as ""
+    const Column &column() const;
+
+private:
+    const char *data() const;
+    const Query &m_q;
+    int m_index;
+};
+
+class Query {
+public:
+    Query(Database &db, Transaction &tr);
+    ~Query();
+    Query(const Query &) = delete;
+    Query &operator=(const Query &) = delete;
+
+    // Closes the query; a new text is prepared at the next use.
+    void setSql(const QString &sql);
+    const QString &sql() const { return m_sql; }
+    // With named parameters on (the default), ":NAME" outside literals and comments
+    // becomes a positional parameter; off, the text goes to the server as it stands
+    // (EXECUTE BLOCK bodies use ":name" for their own variables) and parameters are
+    // set by position.
+    void setNamedParams(bool on);
+
+    void prepare();
+    bool prepared() const { return m_statement != nullptr; }
+    Param param(QStringView name);
+    Param param(int position);
+    int paramCount();
+    void clearParams();
+
+    // Runs a statement that returns no rows; starts the transaction when needed.
+    void execute();
+    // Opens the rows of a query and reads the first; starts the transaction when needed.
+    void open();
+    void next();
+    bool eof() const { return m_eof; }
+    bool isOpen() const { return m_cursor != nullptr; }
+    bool isEmpty() const { return m_rowCount == 0 && m_eof; }
+    void close();
+
+    Field field(QStringView name) const;
+    Field field(int index) const;
+    int fieldCount() const { return int(m_out.size()); }
+    const std::vector<Column> &fields() const { return m_out; }
+
+    Transaction &transaction() const { return m_tr; }
+    Database &database() const { return m_db; }
+
+private:
+    friend class Param;
+    friend class Field;
+    friend class Database;
+    friend class Transaction;
+    void ensurePrepared();
+    void fillInput();
+    void unprepare();
+    void forgetHandles();  // after the connection broke
+
+    Database &m_db;
+    Transaction &m_tr;
+    QString m_sql;
+    bool m_namedParams = true;
+    std::vector<QString> m_paramNames;  // by position; empty without named parameters
+    std::vector<Value> m_values;
+    Firebird::IStatement *m_statement = nullptr;
+    Firebird::IMessageMetadata *m_inMeta = nullptr;
+    Firebird::IMessageMetadata *m_outMeta = nullptr;
+    std::vector<Column> m_in;
+    std::vector<Column> m_out;
+    QByteArray m_inBuf;
+    QByteArray m_outBuf;
+    Firebird::IResultSet *m_cursor = nullptr;
+    bool m_eof = true;
+    qint64 m_rowCount = 0;
+};
+
+// Translates ":NAME" parameters to "?" outside string literals, quoted names and
+// comments; names are returned upper-cased in order of appearance.
+QString translateNamedParams(const QString &sql, std::vector<QString> *names);
+
+// Sets FIREBIRD_LOCK to a folder of ours when it is not set, so that an embedded
+// engine run by an ordinary user has a writable lock folder.
+void prepareEmbeddedEngine();
+
+} // namespace fb

@@ -1,0 +1,18 @@
+#pragma once
+// Brings a database made by an earlier release up to date: each later table and
+// column is probed for and added when missing, each change committed on its own.
+// No version is stored; on an up-to-date database nothing runs.
+#include <QString>
+#include <QVector>
+
+class Tfdm;
+
+struct UpgradeStep {
+    QString statement;
+    bool done = false;  // false: the database refused it (rolled back, nothing shown)
+};
+
+// Runs the thirteen steps in order; returns the statements that ran. A refused
+// statement does not stop the run; an error starting the edit transaction (no
+// connection) is not caught.
+QVector<UpgradeStep> UpgradeSchema(Tfdm &dm);

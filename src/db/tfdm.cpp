@@ -1,0 +1,87 @@
+#include "db/tfdm.h"
+
+#include "core/messages.h"
+#include "core/walltime.h"
+#include "db/connection.h"
+
+#include <QFileInfo>
+
+namespace {
+
+const QString kInsertSample = QStringLiteral(
+    "insert into pozycje (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
+    "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4 )\n"
+    "values \n"
+    "( :ID_REJ,  :DATA,  :TEMP_OTOCZENIA, :P1,  :P2,  :P3,  :P4,  :TYP1,  :TYP2,  :TYP3,  :TYP4,  :DRZWI,  "
+    ":ALARMY,  :TYP_REKORDU,  :FLAGA ,  :DRZWI2,  :DRZWI3,  :DRZWI4)");
+
+} // namespace
+
+Tfdm::Tfdm()
+{
+    qDodajProbke.setSql(kInsertSample);
+    qParamWydruku.setSql(QStringLiteral("select * from wydruki"));
+}
+
+Tfdm &fdm()
+{
+    static Tfdm module;
+    return module;
+}
+
+void Tfdm::setCredentials(const QString &userName, const QString &password)
+{
+    IBDatabase1.params.userName = userName;
+    IBDatabase1.params.password = password;
+}
+
+bool Tfdm::ExecuteAndCommit(fb::Query &statement)
+{
+    fb::Transaction &tr = statement.transaction();
+    if (!tr.active())
+        tr.start();  // an error here goes to the caller
+    try {
+        statement.execute();
+        if (tr.active())
+            tr.commit();
+        return true;
+    } catch (const fb::DbError &) {
+        if (tr.active()) {
+            try {
+                tr.rollback();
+            } catch (const fb::DbError &) {
+                tr.abandon();
+            }
+        }
+        return false;
+    }
+}
+
+void Tfdm::connect(const QString &connectionString)
+{
+    IBDatabase1.close();
+    connection::open(IBDatabase1, connectionString);
+}
+
+bool Tfdm::connectOrCreate(const QString &connectionString)
+{
+    IBDatabase1.close();
+    const QString file = connection::localFile(connectionString);
+    if (!file.isEmpty() && !QFileInfo::exists(file)) {
+        connection::create(IBDatabase1, connectionString);
+        return true;
+    }
+    connection::open(IBDatabase1, connectionString);
+    return false;
+}
+
+bool Tfdm::ConnectDatabase(const QString &connectionString)
+{
+    try {
+        connect(connectionString);
+        return true;
+    } catch (const Error &e) {
+        MessageService::instance().showMessage(dateTimeText(wallTimeNow(), false) + QStringLiteral(" : ") + e.text());
+        return false;
+    }
+}

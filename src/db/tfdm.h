@@ -1,0 +1,51 @@
+#pragma once
+// The data module: one connection, its two transactions and the shared statement
+// objects, used by every window and by the command-line tool.
+#include "db/fb.h"
+
+#include <QStringList>
+
+class Tfdm {
+public:
+    Tfdm();
+    Tfdm(const Tfdm &) = delete;
+    Tfdm &operator=(const Tfdm &) = delete;
+
+    fb::Database IBDatabase1;
+    // Reads: read-only, sees committed changes at once, never waits for locks.
+    fb::Transaction TransBrowse{IBDatabase1, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+                                              QStringLiteral("nowait"), QStringLiteral("read")}};
+    // Changes: the server's default (snapshot, waits for locks, read-write).
+    fb::Transaction TransEdit{IBDatabase1};
+
+    fb::Query qTmp{IBDatabase1, TransBrowse};          // scratch query
+    fb::Query qZmienbaze{IBDatabase1, TransEdit};      // scratch change
+    fb::Query qZapiszTMP{IBDatabase1, TransEdit};      // delivery changes of the import
+    fb::Query qDodajProbke{IBDatabase1, TransEdit};    // insert of one sample
+    fb::Query qjestczuj{IBDatabase1, TransBrowse};     // recorder look-up of the tiles
+    fb::Query qParamWydruku{IBDatabase1, TransBrowse}; // printout header: "select * from wydruki"
+    QStringList memPliki;                              // image files to import, in order
+
+    // User name and password of the connection (the password is never shown or stored here).
+    void setCredentials(const QString &userName, const QString &password);
+
+    // Runs one prepared change in its transaction and commits it. On an error while
+    // executing or committing, rolls back and returns false without a message; an
+    // error while starting the transaction goes to the caller.
+    bool ExecuteAndCommit(fb::Query &statement);
+
+    // (Re)opens the connection; on failure shows "<local date and time> : <error>"
+    // through the message service and returns false.
+    bool ConnectDatabase(const QString &connectionString);
+
+    // The same without the message: throws fb::DbError.
+    void connect(const QString &connectionString);
+
+    // Opens the database, creating it with the base tables when it is the
+    // direct-mode file (a local path) and does not exist yet. Throws fb::DbError.
+    // Returns true when it created the file.
+    bool connectOrCreate(const QString &connectionString);
+};
+
+// The data module of the running program.
+Tfdm &fdm();

@@ -1,0 +1,15 @@
+#pragma once
+// The program folder holds "kriotrakR.ini", "dump0.bin", "config11.bin" and the
+// direct-mode database: the executable's folder, the folder of --data-dir, or the
+// per-user data folder when the executable's folder is not writable. Always with
+// a trailing "/".
+#include <QString>
+
+QString withTrailingSlash(const QString &folder);
+
+// Decides the program folder (creating the --data-dir folder when missing) and
+// remembers it for ProgramFolder(). Call once at start, after QCoreApplication.
+QString initProgramFolder(const QString &dataDirOption);
+
+QString ProgramFolder();
+void setProgramFolder(const QString &folder);
