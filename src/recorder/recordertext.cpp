@@ -43,6 +43,8 @@ int encodeChar(char16_t c)
 {
     if (c <= 0x7F)
         return c;
+    if (c == NoChar)
+        return -1;
     for (int b = 0x80; b < 256; ++b)
         if (DecodeTable[b] == c)
             return b;

@@ -127,7 +127,7 @@ struct ProbeFault {
 
 QString SimulatorOptions::problem() const
 {
-    if (serial > 0xFFFFFF)
+    if (serial < 0 || serial > 0xFFFFFF)
         return QStringLiteral("serial number %1 is out of range 0 .. 16777215").arg(serial);
     if (days < 1 || days > 36500)
         return QStringLiteral("days %1 is out of range 1 .. 36500").arg(days);
@@ -229,7 +229,7 @@ QByteArray SimulateImage(const SimulatorOptions &o)
         const int readings[3] = {cargo[0], cargo[1], outside};
         for (int p = 0; p < 3; ++p) {
             ProbeFault &fault = faults[p];
-            if (fault.samplesLeft == 0 && random.chance(1, 2000)) {
+            if (fault.samplesLeft == 0 && random.chance(interval, 2 * Day)) { // a few times a week
                 fault.samplesLeft = int(random.between(3, 30));
                 fault.absent = random.chance(1, 2);
             }

@@ -10,16 +10,17 @@ struct SimulatorOptions {
     static constexpr qint64 DefaultSize = 2 * 1024 * 1024;
     static constexpr qint64 MaxSize = 1024 * 1024 * 1024;
 
-    quint32 serial = 12345;
+    qint64 serial = 12345;
     // Naive wall-clock time of the first sample (UTC used as a plain value).
     QDateTime start = QDateTime(QDate(2024, 1, 8), QTime(6, 0), Qt::UTC);
-    int days = 7;
-    int intervalSeconds = 300;
+    qint64 days = 7;
+    qint64 intervalSeconds = 300;
     qint64 size = DefaultSize;
     quint64 seed = 1;
-    int modelFlag = 0;
+    qint64 modelFlag = 0;
 
-    // What is wrong with the options, empty when they can be simulated.
+    // What is wrong with the options, empty when they can be simulated. The
+    // numbers are wide so that a value out of range is told, never truncated.
     QString problem() const;
 };
 
