@@ -66,7 +66,7 @@ Range rangeOf(FieldKind kind)
     case FieldKind::Interval: return IntervalRange;
     case FieldKind::Limit: return LimitRange;
     case FieldKind::Shift: return ShiftRange;
-    default: return DelayRange;
+    default: return DelayRange; // delays; enable bytes and texts have no range
     }
 }
 

@@ -46,7 +46,7 @@ enum class FieldKind {
     Shift,    // s8, tenths of a degree, -100 .. 100
     Text,     // code page 866, `width` bytes filled with spaces
     Byte,     // u8 the set-up keeps (ModelFlag)
-    Word,     // u16 the set-up keeps (DoorFitted, Checksum)
+    Word,     // u16 the set-up does not edit (DoorFitted; Checksum is computed)
     Serial,   // low 24 bits of the u32
 };
 

@@ -5,6 +5,8 @@
 #include "recorder/memoryimage.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 
 namespace {
 
