@@ -1,6 +1,8 @@
 // kriotrakr-cli: the program's core operations without windows.
 #include "cli/commands.h"
 
+#include "db/tfdm.h"
+
 #include <QCoreApplication>
 #include <cstdio>
 #include <exception>
@@ -79,10 +81,18 @@ int main(int argc, char **argv)
     if (it == commands.end())
         return usageError(QStringLiteral("unknown command ") + command);
     o.args = args;
+    int status = ExitError;
     try {
-        return it->second(o);
+        status = it->second(o);
     } catch (const std::exception &e) {
         err(QString::fromUtf8(e.what()));
-        return ExitError;
     }
+    // Close the connection and stop the engine before exit: the client library's
+    // own exit handler may not find its character set module any more.
+    try {
+        fdm().IBDatabase1.close();
+    } catch (const std::exception &) {
+    }
+    fb::shutdownClient();
+    return status;
 }

@@ -21,9 +21,10 @@ void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Acti
         action();
     } catch (const fb::DbError &e) {
         const QString file = localFile(connectionString);
-        if (file.isEmpty() || !e.isNetworkError())
+        if (file.isEmpty() || !(e.isNetworkError() || e.isFileAccessError()))
             throw;
-        // No local server answers: the same file through the embedded engine.
+        // No local server answers, or it may not touch the file (it runs as its own
+        // user): the same file through the embedded engine.
         db.databaseName = file;
         db.params.embedded = true;
         action();

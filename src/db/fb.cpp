@@ -189,6 +189,19 @@ bool DbError::isDuplicateKey() const
     return has(isc_unique_key_violation) || has(isc_no_dup);
 }
 
+bool DbError::isFileAccessError() const
+{
+    return has(isc_io_error);
+}
+
+void shutdownClient()
+{
+    Status st;
+    IProvider *provider = master()->getDispatcher();
+    provider->shutdown(&st, 0, fb_shutrsn_app_stopped);
+    provider->release();
+}
+
 void prepareEmbeddedEngine()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
@@ -242,8 +255,7 @@ void Database::open()
 {
     if (m_attachment)
         return;
-    if (params.embedded)
-        prepareEmbeddedEngine();
+    prepareEmbeddedEngine();  // before the client first looks for its lock folder
     const QByteArray dpb = connectionBlock(false);
     Status st;
     IProvider *provider = master()->getDispatcher();
@@ -258,8 +270,7 @@ void Database::create(const QString &defaultCharacterSet, int pageSize)
 {
     if (m_attachment)
         throw DbError(QStringLiteral("Database already connected"));
-    if (params.embedded)
-        prepareEmbeddedEngine();
+    prepareEmbeddedEngine();  // before the client first looks for its lock folder
     QByteArray dpb = connectionBlock(true);
     {
         Status st;
@@ -892,6 +903,20 @@ QDateTime Field::toDateTime() const
     throw DbError(QStringLiteral("Field %1 is not a date and time").arg(c.name));
 }
 
+QByteArray Field::toBytes() const
+{
+    if (isNull())
+        return QByteArray();
+    const Column &c = column();
+    const char *p = data();
+    switch (c.type) {
+    case SQL_TEXT: return QByteArray(p, int(c.length));
+    case SQL_VARYING: return QByteArray(p + 2, *reinterpret_cast<const quint16 *>(p));
+    case SQL_BLOB: return readBlob(m_q.m_db.attachment(), m_q.m_tr.handle(), *reinterpret_cast<const ISC_QUAD *>(p));
+    default: return toWindows1251(toString());
+    }
+}
+
 QString Field::toString() const
 {
     if (isNull())
@@ -899,12 +924,9 @@ QString Field::toString() const
     const Column &c = column();
     const char *p = data();
     switch (c.type) {
-    case SQL_TEXT: return fromWindows1251(QByteArrayView(p, c.length));
+    case SQL_TEXT:
     case SQL_VARYING:
-        return fromWindows1251(QByteArrayView(p + 2, *reinterpret_cast<const quint16 *>(p)));
-    case SQL_BLOB:
-        return fromWindows1251(
-            readBlob(m_q.m_db.attachment(), m_q.m_tr.handle(), *reinterpret_cast<const ISC_QUAD *>(p)));
+    case SQL_BLOB: return fromWindows1251(toBytes());
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:
     case SQL_TYPE_TIME: return toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));

@@ -34,6 +34,7 @@ public:
     bool has(long code) const { return m_codes.contains(code); }
     bool isNetworkError() const;  // the server could not be reached or the link broke
     bool isDuplicateKey() const;  // a primary or unique key refused the row
+    bool isFileAccessError() const;  // the engine could not open or create the database file
 
 private:
     QVector<long> m_codes;
@@ -149,6 +150,7 @@ public:
     double toDouble() const;
     QDateTime toDateTime() const;  // naive; NULL reads as an invalid QDateTime
     QString toString() const;      // texts and text blobs; NULL reads as ""
+    QByteArray toBytes() const;    // the bytes of a text or blob as they crossed the connection
     const Column &column() const;
 
 private:
@@ -229,6 +231,10 @@ private:
 // Translates ":NAME" parameters to "?" outside string literals, quoted names and
 // comments; names are returned upper-cased in order of appearance.
 QString translateNamedParams(const QString &sql, std::vector<QString> *names);
+
+// Ends the client library's work (its engine and threads) before the program
+// exits; every Database must be closed first.
+void shutdownClient();
 
 // Sets FIREBIRD_LOCK to a folder of ours when it is not set, so that an embedded
 // engine run by an ordinary user has a writable lock folder.

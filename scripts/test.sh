@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the Firebird server the tests need,
+# runs every test (embedded engine and server) and stops the server.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+state=build/test-server
+bash scripts/test-server.sh start "$state"
+trap 'bash scripts/test-server.sh stop "$state"' EXIT
+set -a
+. "$state/server.env"
+set +a
+cd build
+ctest --output-on-failure -j2 "$@"

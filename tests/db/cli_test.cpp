@@ -1,0 +1,103 @@
+// The database commands of kriotrakr-cli, run as a user would run them.
+#include "support/testdb.h"
+#include "support/testsupport.h"
+
+#include <QFile>
+
+using testsupport::Engine;
+using testsupport::runCli;
+using testsupport::TestDatabase;
+
+namespace {
+
+QStringList lines(const QByteArray &out)
+{
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList serverEnv()
+{
+    return {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword()};
+}
+
+TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("data"));
+    // With a test server running, "localhost:" reaches it; it cannot write our
+    // private folder, so the embedded engine takes the file over.
+    const auto first = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
+    ASSERT_EQ(first.status, 0) << first.err.constData();
+    EXPECT_EQ(lines(first.out).size(), 13);
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/KRIOTRAKR.GDB")));
+
+    const auto second = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
+    EXPECT_EQ(second.status, 0) << second.err.constData();
+    EXPECT_TRUE(second.out.isEmpty()) << second.out.constData();
+}
+
+class CliDatabase : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
+};
+
+TEST_P(CliDatabase, UpgradePrintsWhatRan)
+{
+    TestDatabase db(GetParam(), TestDatabase::BaseTables);
+    const QStringList args = {QStringLiteral("--database"), db.connectionString(), QStringLiteral("upgrade")};
+    const auto first = runCli(args, serverEnv());
+    ASSERT_EQ(first.status, 0) << first.err.constData();
+    const QStringList ran = lines(first.out);
+    ASSERT_EQ(ran.size(), 13);
+    EXPECT_EQ(ran[1], QStringLiteral("alter table REJESTRATORY add  TYP_REJ VARCHAR(50)"));
+    const auto second = runCli(args, serverEnv());
+    EXPECT_EQ(second.status, 0);
+    EXPECT_TRUE(second.out.isEmpty());
+}
+
+TEST_P(CliDatabase, InitDbOnAnExistingDatabaseOnlyUpgrades)
+{
+    TestDatabase db(GetParam(), TestDatabase::Upgraded);
+    const auto r = runCli({QStringLiteral("--database"), db.connectionString(), QStringLiteral("init-db")}, serverEnv());
+    EXPECT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.isEmpty());
+}
+
+TEST_P(CliDatabase, UnreachableDatabaseIsAnErrorWithTheServersText)
+{
+    TestDatabase db(GetParam(), TestDatabase::Upgraded);
+    const auto missing = runCli({QStringLiteral("--database"), db.connectionString() + QStringLiteral(".missing"),
+                                 QStringLiteral("upgrade")}, serverEnv());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(missing.err.contains("No such file")) << missing.err.constData();
+    EXPECT_TRUE(missing.out.isEmpty());
+    if (GetParam() == Engine::Server) {
+        const auto refused = runCli({QStringLiteral("--database"), db.connectionString(), QStringLiteral("upgrade")},
+                                    {QStringLiteral("KRIOTRAKR_PASSWORD=wrong")});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.contains("password")) << refused.err.constData();
+        EXPECT_FALSE(refused.err.contains("wrong"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CliDatabase, testing::Values(Engine::Embedded, Engine::Server),
+                         testsupport::engineName);
+
+TEST(CliUsage, MistakesGiveStatusTwo)
+{
+    const QStringList cases[] = {
+        {},
+        {QStringLiteral("no-such-command")},
+        {QStringLiteral("--database")},
+        {QStringLiteral("--colour"), QStringLiteral("init-db")},
+        {QStringLiteral("init-db"), QStringLiteral("extra")},
+        {QStringLiteral("upgrade"), QStringLiteral("extra")},
+    };
+    for (const QStringList &args : cases) {
+        const auto r = runCli(args);
+        EXPECT_EQ(r.status, 2) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains("usage:"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,270 @@
+// The database layer and the data module against a real Firebird, embedded and server.
+#include "core/codepage1251.h"
+#include "core/messages.h"
+#include "core/walltime.h"
+#include "db/fb.h"
+#include "db/tfdm.h"
+#include "support/testdb.h"
+
+#include <QRegularExpression>
+
+using testsupport::Engine;
+using testsupport::TestDatabase;
+
+namespace {
+
+class DbLayer : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        db = std::make_unique<TestDatabase>(GetParam());
+        db->connect(dm);
+    }
+    // The one value of a one-row query.
+    fb::Field one(const QString &sql)
+    {
+        dm.qTmp.setSql(sql);
+        dm.qTmp.open();
+        EXPECT_FALSE(dm.qTmp.eof()) << sql.toStdString();
+        return dm.qTmp.field(0);
+    }
+    bool insertRecorder(int nr, const QString &name)
+    {
+        dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, :NAZWA)").arg(nr));
+        dm.qZmienbaze.param(u"NAZWA").setString(name);
+        return dm.ExecuteAndCommit(dm.qZmienbaze);
+    }
+    std::unique_ptr<TestDatabase> db;
+    Tfdm dm;
+};
+
+TEST_P(DbLayer, TextsTravelAsWindows1251)
+{
+    struct Case {
+        QString typed;
+        QString readBack;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Холодильник №5 «Ёлка» – ЁЖИК ёжик"), QStringLiteral("Холодильник №5 «Ёлка» – ЁЖИК ёжик")},
+        {QStringLiteral("Naczepa KR 12345"), QStringLiteral("Naczepa KR 12345")},
+        // Polish letters are not in the program's code page: they keep their base letter.
+        {QStringLiteral("Zażółć gęślą jaźń Łódź"), QStringLiteral("Zazolc gesla jazn Lodz")},
+        // Ѓ ѓ € ђ exist in Windows-1251 but the connection's WIN1250 cannot carry them.
+        {QStringLiteral("Ѓѓ€ђ"), QStringLiteral("ГгEд")},
+        {QString(), QString()},
+    };
+    int nr = 0;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(insertRecorder(++nr, c.typed));
+        dm.qTmp.setSql(QStringLiteral(
+            "select NAZWA, cast(cast(NAZWA as varchar(100) character set win1250) as varchar(100) character set octets)"
+            " as RAW from REJESTRATORY where NR_REJ = %1").arg(nr));
+        dm.qTmp.open();
+        EXPECT_EQ(dm.qTmp.field(u"NAZWA").toString(), c.readBack);
+        EXPECT_EQ(dm.qTmp.field(u"raw").toBytes(), toWindows1251(c.readBack));
+    }
+    // What another workstation sees: the same bytes read as WIN1250 by the server.
+    dm.qTmp.setSql(QStringLiteral("select NAZWA from REJESTRATORY where NAZWA = :N"));
+    dm.qTmp.param(u"N").setString(QStringLiteral("Naczepa KR 12345"));
+    dm.qTmp.open();
+    EXPECT_FALSE(dm.qTmp.eof());
+}
+
+TEST_P(DbLayer, TextLongerThanItsColumnIsRefused)
+{
+    dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, REJESTRACJA) values (1, :R)"));
+    dm.qZmienbaze.param(u"R").setString(QStringLiteral("1234567890123456"));  // 16 for 15
+    try {
+        dm.qZmienbaze.execute();
+        FAIL() << "no error";
+    } catch (const fb::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("string right truncation"))) << e.what();
+    }
+    dm.TransEdit.rollback();
+}
+
+TEST_P(DbLayer, NumericNullAndIntegerValues)
+{
+    const double values[] = {-300.0, -4.5, 57, 0, 25.3, -3000, 1234567.89};
+    const QDateTime t0 = wallTime(QDate(2024, 1, 1), QTime(0, 0));
+    int i = 0;
+    for (double v : values) {
+        dm.qDodajProbke.clearParams();
+        dm.qDodajProbke.param(u"ID_REJ").setInt(7);
+        dm.qDodajProbke.param(u"DATA").setDateTime(t0.addSecs(i++));
+        dm.qDodajProbke.param(u"P1").setDouble(v);
+        dm.qDodajProbke.param(u"TYP1").setInt(32768);
+        ASSERT_TRUE(dm.ExecuteAndCommit(dm.qDodajProbke));
+    }
+    dm.qTmp.setSql(QStringLiteral("select * from POZYCJE where ID_REJ = 7 order by DATA"));
+    dm.qTmp.open();
+    for (double v : values) {
+        ASSERT_FALSE(dm.qTmp.eof());
+        EXPECT_DOUBLE_EQ(dm.qTmp.field(u"P1").toDouble(), v);
+        EXPECT_FALSE(dm.qTmp.field(u"P1").isNull());
+        EXPECT_TRUE(dm.qTmp.field(u"P2").isNull());
+        EXPECT_EQ(dm.qTmp.field(u"P2").toDouble(), 0);
+        EXPECT_TRUE(dm.qTmp.field(u"DRZWI").isNull());
+        EXPECT_EQ(dm.qTmp.field(u"TYP1").toInt(), 32768);
+        EXPECT_EQ(dm.qTmp.field(u"ID_REJ").toInt(), 7);
+        dm.qTmp.next();
+    }
+    EXPECT_TRUE(dm.qTmp.eof());
+    // Stored as hundredths exactly.
+    EXPECT_EQ(one(QStringLiteral("select cast(P1 * 100 as integer) from POZYCJE where ID_REJ = 7 and DATA = "
+                                 "'2024-01-01 00:00:01'")).toInt(), -450);
+    EXPECT_TRUE(one(QStringLiteral("select max(ID_DOSTAWY) as maxd from DOSTAWY ")).isNull());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from POZYCJE")).toInt64(), 7);
+}
+
+TEST_P(DbLayer, BlobTextKeepsLineEnds)
+{
+    const QString header = QStringLiteral("ООО «Хладотранс»\r\nул. Ленина, 5\r\nLine 3 ąę\r\n") +
+                           QString(20000, QLatin1Char('x')) + QStringLiteral("\r\n");
+    dm.qZmienbaze.setSql(QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, :NAGLOWEK)"));
+    dm.qZmienbaze.param(u"NAGLOWEK").setString(header);
+    ASSERT_TRUE(dm.ExecuteAndCommit(dm.qZmienbaze));
+    dm.qParamWydruku.open();
+    ASSERT_FALSE(dm.qParamWydruku.eof());
+    QString expected = header;
+    expected.replace(QStringLiteral("ąę"), QStringLiteral("ae"));
+    EXPECT_EQ(dm.qParamWydruku.field(u"NAGLOWEK").toString(), expected);
+    EXPECT_TRUE(dm.qParamWydruku.field(u"STOPKA").isNull());
+    // The server holds the text as characters, not as raw bytes.
+    EXPECT_EQ(one(QStringLiteral("select char_length(NAGLOWEK) from WYDRUKI")).toInt(), expected.size());
+}
+
+TEST_P(DbLayer, TimesStayNaiveInsideDaylightSavingGap)
+{
+    // 02:30 on 2021-03-28 does not exist in Warsaw (the tests run with TZ=Europe/Warsaw).
+    const QDateTime times[] = {
+        wallTime(QDate(2021, 3, 28), QTime(2, 30, 0)),
+        wallTime(QDate(2021, 10, 31), QTime(2, 30, 0)),  // the repeated hour
+        wallTimeFromSecs(0),
+        wallTimeFromSecs(0xFFFFFFFFLL),  // 2106-02-07 06:28:15
+        wallTime(QDate(1969, 12, 31), QTime(23, 59, 59)),
+    };
+    int id = 0;
+    for (const QDateTime &t : times) {
+        dm.qZapiszTMP.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, NR_DOSTAWY_DRUK  ) "
+                                            "values (%1,1, :DATA_START,0)").arg(++id));
+        dm.qZapiszTMP.param(u"DATA_START").setDateTime(t);
+        ASSERT_TRUE(dm.ExecuteAndCommit(dm.qZapiszTMP));
+        dm.qTmp.setSql(QStringLiteral("select DATA_START, cast(DATA_START as varchar(30)) as TXT, DATA_KONIEC from "
+                                      "DOSTAWY where DATA_START = :DATA"));
+        dm.qTmp.param(u"DATA").setDateTime(t);
+        dm.qTmp.open();
+        ASSERT_FALSE(dm.qTmp.eof()) << t.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(dm.qTmp.field(u"DATA_START").toDateTime(), t);
+        EXPECT_EQ(dm.qTmp.field(u"TXT").toString(), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.0000")));
+        EXPECT_FALSE(dm.qTmp.field(u"DATA_KONIEC").toDateTime().isValid());
+    }
+}
+
+TEST_P(DbLayer, ExecuteAndCommitRollsBackARefusedChange)
+{
+    ASSERT_TRUE(insertRecorder(5, QStringLiteral("A")));
+    EXPECT_FALSE(insertRecorder(5, QStringLiteral("B")));  // duplicate key
+    EXPECT_FALSE(dm.TransEdit.active());
+    EXPECT_EQ(one(QStringLiteral("select count(*) from REJESTRATORY")).toInt(), 1);
+    EXPECT_EQ(one(QStringLiteral("select NAZWA from REJESTRATORY")).toString(), QStringLiteral("A"));
+    EXPECT_TRUE(insertRecorder(6, QStringLiteral("C")));
+    EXPECT_EQ(one(QStringLiteral("select count(*) from REJESTRATORY")).toInt(), 2);
+
+    // A statement the server cannot prepare: false as well, nothing left open.
+    dm.qZmienbaze.setSql(QStringLiteral("update NO_SUCH_TABLE set X = 1"));
+    EXPECT_FALSE(dm.ExecuteAndCommit(dm.qZmienbaze));
+    EXPECT_FALSE(dm.TransEdit.active());
+}
+
+TEST_P(DbLayer, BrowseTransactionSeesLaterCommits)
+{
+    dm.qTmp.setSql(QStringLiteral("select count(*) as N from REJESTRATORY"));
+    dm.qTmp.open();
+    EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 0);
+    ASSERT_TRUE(dm.TransBrowse.active());
+
+    Tfdm other;  // another workstation
+    db->connect(other);
+    other.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (42)"));
+    ASSERT_TRUE(other.ExecuteAndCommit(other.qZmienbaze));
+
+    dm.qTmp.open();  // the same, still active, transaction
+    EXPECT_TRUE(dm.TransBrowse.active());
+    EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 1);
+}
+
+TEST_P(DbLayer, RefusalsCarryTheServersText)
+{
+    dm.qTmp.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
+    try {
+        dm.qTmp.open();
+        FAIL() << "no error";
+    } catch (const fb::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("Table unknown"))) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.what();
+    }
+
+    ASSERT_TRUE(insertRecorder(1, QStringLiteral("x")));
+    dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (1)"));
+    try {
+        dm.qZmienbaze.execute();
+        FAIL() << "no error";
+    } catch (const fb::DbError &e) {
+        EXPECT_TRUE(e.isDuplicateKey()) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("PK_REJESTRATORY"))) << e.what();
+    }
+    dm.TransEdit.rollback();
+
+    Tfdm lost;
+    lost.setCredentials(QStringLiteral("SYSDBA"), testsupport::serverPassword());
+    try {
+        lost.connect(db->connectionString() + QStringLiteral(".missing"));
+        FAIL() << "no error";
+    } catch (const fb::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QStringLiteral("No such file"))) << e.what();
+    }
+    EXPECT_FALSE(lost.IBDatabase1.connected());
+}
+
+TEST_P(DbLayer, ConnectDatabaseReportsWithLocalTime)
+{
+    RecordingMessages messages;
+    MessageService::install(&messages);
+    EXPECT_FALSE(dm.ConnectDatabase(db->connectionString() + QStringLiteral(".missing")));
+    EXPECT_TRUE(dm.ConnectDatabase(db->connectionString()));
+    MessageService::install(nullptr);
+    ASSERT_EQ(messages.shown.size(), 1);
+    const QString expectedStart = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ');
+    EXPECT_TRUE(messages.shown[0].startsWith(expectedStart)) << messages.shown[0].toStdString();
+    EXPECT_TRUE(messages.shown[0].contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d : \\S"))))
+        << messages.shown[0].toStdString();
+    EXPECT_TRUE(dm.IBDatabase1.connected());
+}
+
+TEST_P(DbLayer, NamedParametersRepeatAndSkipLiterals)
+{
+    ASSERT_TRUE(insertRecorder(1, QStringLiteral("it's :NOT a parameter")));
+    dm.qTmp.setSql(QStringLiteral("select NR_REJ from REJESTRATORY -- :NOPE\n"
+                                  "where NAZWA = 'it''s :NOT a parameter' /* :NEITHER */ and NR_REJ between :N and :N"));
+    dm.qTmp.param(u"n").setInt(1);
+    dm.qTmp.open();
+    ASSERT_FALSE(dm.qTmp.eof());
+    EXPECT_EQ(dm.qTmp.field(u"NR_REJ").toInt(), 1);
+    EXPECT_THROW(dm.qTmp.param(u"NOT"), fb::DbError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DbLayer, testing::Values(Engine::Embedded, Engine::Server),
+                         testsupport::engineName);
+
+TEST(NamedParams, Translation)
+{
+    std::vector<QString> names;
+    EXPECT_EQ(fb::translateNamedParams(QStringLiteral("a = :DATA and b=:x_1 and c = ':Q' and \":R\" = 1 -- :S"),
+                                       &names),
+              QStringLiteral("a = ? and b=? and c = ':Q' and \":R\" = 1 -- :S"));
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("DATA"), QStringLiteral("X_1")}));
+}
+
+} // namespace

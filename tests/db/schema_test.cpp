@@ -1,0 +1,89 @@
+// The schema upgrade on databases of every age, embedded and on the server.
+#include "db/schema.h"
+#include "db/tfdm.h"
+#include "support/testdb.h"
+
+using testsupport::Engine;
+using testsupport::TestDatabase;
+
+namespace {
+
+class Upgrade : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
+
+    static QStringList statements(const QVector<UpgradeStep> &steps)
+    {
+        QStringList list;
+        for (const UpgradeStep &s : steps) {
+            EXPECT_TRUE(s.done) << s.statement.toStdString();
+            list << s.statement;
+        }
+        return list;
+    }
+};
+
+TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
+{
+    TestDatabase db(GetParam(), TestDatabase::BaseTables);
+    db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
+             QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (1, '2024-05-01 10:00:00', 4.5)")});
+    Tfdm dm;
+    db.connect(dm);
+    const QStringList ran = statements(UpgradeSchema(dm));
+    ASSERT_EQ(ran.size(), 13);
+    EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table WYDRUKI (  NR INTEGER not null,")));
+    EXPECT_EQ(ran[4], QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)"));
+    EXPECT_EQ(ran[12], QStringLiteral("alter table POZYCJE add  DRZWI4 INTEGER"));
+
+    dm.qTmp.setSql(QStringLiteral("select * from REJESTRATORY"));
+    dm.qTmp.open();
+    for (const char *column : {"TYP_REJ", "NAZWAK1", "NAZWAK4", "NAZWAD1", "NAZWAD4"})
+        EXPECT_TRUE(dm.qTmp.field(QString::fromLatin1(column)).isNull()) << column;
+    EXPECT_EQ(dm.qTmp.field(u"NAZWA").toString(), QStringLiteral("R1"));
+    dm.qTmp.setSql(QStringLiteral("select * from POZYCJE"));
+    dm.qTmp.open();
+    EXPECT_TRUE(dm.qTmp.field(u"DRZWI2").isNull());
+    EXPECT_TRUE(dm.qTmp.field(u"DRZWI4").isNull());
+    dm.qParamWydruku.open();
+    EXPECT_TRUE(dm.qParamWydruku.isEmpty());
+
+    // Up to date now: all thirteen probes succeed, nothing runs.
+    EXPECT_TRUE(UpgradeSchema(dm).isEmpty());
+}
+
+TEST_P(Upgrade, OneMissingColumnRunsOneStep)
+{
+    TestDatabase db(GetParam(), TestDatabase::Upgraded);
+    db.exec({QStringLiteral("alter table REJESTRATORY drop NAZWAK3")});
+    Tfdm dm;
+    db.connect(dm);
+    EXPECT_EQ(statements(UpgradeSchema(dm)), QStringList{QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)")});
+}
+
+TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
+{
+    // No REJESTRATORY table: its nine columns cannot be added, the rest still is.
+    TestDatabase db(GetParam(), TestDatabase::BaseTables);
+    db.exec({QStringLiteral("drop table REJESTRATORY")});
+    Tfdm dm;
+    db.connect(dm);
+    const QVector<UpgradeStep> ran = UpgradeSchema(dm);
+    ASSERT_EQ(ran.size(), 13);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(ran[i].done, i == 0 || i >= 10) << ran[i].statement.toStdString();
+    EXPECT_FALSE(dm.TransEdit.active());
+    dm.qTmp.setSql(QStringLiteral("select DRZWI4 from POZYCJE"));
+    EXPECT_NO_THROW(dm.qTmp.open());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, testing::Values(Engine::Embedded, Engine::Server),
+                         testsupport::engineName);
+
+TEST(UpgradeWithoutConnection, TheFirstStatementsErrorReachesTheCaller)
+{
+    Tfdm dm;
+    EXPECT_THROW(UpgradeSchema(dm), fb::DbError);
+}
+
+} // namespace
