@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class Tfdm;
+
 namespace cli {
 
 enum ExitStatus { ExitOk = 0, ExitError = 1, ExitUsage = 2, ExitNotRegistered = 3, ExitNoRecorder = 4 };
@@ -22,6 +24,11 @@ int usageError(const QString &message);
 // Database commands.
 int cmdInitDb(const Options &o);
 int cmdUpgrade(const Options &o);
+int cmdImport(const Options &o);
+
+// Opens the database of the settings (or of --database) on the shared data
+// module; prints the error and returns false when it cannot be opened.
+bool openDatabase(const Options &o, Tfdm &dm);
 
 // Recorder image commands.
 int cmdHeader(const Options &o);

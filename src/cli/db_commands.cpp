@@ -59,19 +59,24 @@ int cmdInitDb(const Options &o)
     return runUpgrade(dm);
 }
 
+bool openDatabase(const Options &o, Tfdm &dm)
+{
+    const QString connection = connectionOf(o, dm);
+    try {
+        dm.connect(connection);
+        return true;
+    } catch (const fb::DbError &e) {
+        err(cannotOpen(connection, e));
+        return false;
+    }
+}
+
 int cmdUpgrade(const Options &o)
 {
     if (!o.args.isEmpty())
         return usageError(QStringLiteral("upgrade takes no arguments"));
     Tfdm &dm = fdm();
-    const QString connection = connectionOf(o, dm);
-    try {
-        dm.connect(connection);
-    } catch (const fb::DbError &e) {
-        err(cannotOpen(connection, e));
-        return ExitError;
-    }
-    return runUpgrade(dm);
+    return openDatabase(o, dm) ? runUpgrade(dm) : ExitError;
 }
 
 } // namespace cli

@@ -28,6 +28,8 @@ static const char *kUsage =
     "commands:\n"
     "  init-db                 create the database when missing, then bring its schema up to date\n"
     "  upgrade                 bring the schema of an existing database up to date\n"
+    "  import [--register] IMAGE...\n"
+    "                          import recorder memory images into the database\n"
     "  header IMAGE            print the header fields of a recorder memory image\n"
     "  config IMAGE OUT [Name=value ...]\n"
     "                          write a configuration block built from IMAGE's header\n"
@@ -51,6 +53,7 @@ int main(int argc, char **argv)
     using namespace cli;
     const std::map<QString, std::function<int(const Options &)>> commands = {
         {QStringLiteral("init-db"), cmdInitDb},   {QStringLiteral("upgrade"), cmdUpgrade},
+        {QStringLiteral("import"), cmdImport},
         {QStringLiteral("header"), cmdHeader},    {QStringLiteral("config"), cmdConfig},
         {QStringLiteral("simulate"), cmdSimulate},
     };

@@ -922,7 +922,6 @@ QString Field::toString() const
     if (isNull())
         return QString();
     const Column &c = column();
-    const char *p = data();
     switch (c.type) {
     case SQL_TEXT:
     case SQL_VARYING:

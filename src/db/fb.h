@@ -181,6 +181,8 @@ public:
     Param param(int position);
     int paramCount();
     void clearParams();
+    // Sets the parameter at a position without a look-up (bulk inserts).
+    void setValue(int position, Value value) { m_values[size_t(position)] = std::move(value); }
 
     // Runs a statement that returns no rows; starts the transaction when needed.
     void execute();

@@ -1,0 +1,48 @@
+#pragma once
+// Import of a recorder memory image into the database: samples into POZYCJE once
+// per recorder and time, deliveries into DOSTAWY opened by start records and
+// closed by end records. Repeatable: what is stored already is recognised and
+// skipped, and only a delivery's end can move (earlier) on a later import.
+//
+// The stored result equals that of examining the records one by one and
+// committing each change at once; for speed the import looks the recorder's
+// stored samples up in bulk and commits its changes in batches (a few thousand
+// records or about a second each). A failure loses at most the batch not yet
+// committed, and importing the same image again completes the work.
+#include <QString>
+
+#include <functional>
+
+class Tfdm;
+class HeaderBlock;
+
+struct ImportCallbacks {
+    // Called for a recorder that is not registered: true when it has been saved
+    // to REJESTRATORY. Without it (or on false) the image is abandoned and
+    // nothing is stored.
+    std::function<bool(int serialNumber, const HeaderBlock &header)> registerRecorder;
+    // Record bytes done and to do, at least every 100 ms while records are read.
+    std::function<void(qint64 done, qint64 total)> progress;
+    // Asked after every record: true ends the import there, with all that was
+    // stored so far committed.
+    std::function<bool()> cancelRequested;
+};
+
+struct ImportSummary {
+    int serialNumber = 0;
+    bool abandoned = false;  // the recorder was not registered: nothing stored
+    bool cancelled = false;
+    qint64 samplesStored = 0;
+    qint64 samplesSkipped = 0;  // stored already (or refused by the database)
+    int deliveriesOpened = 0;
+    int endsSet = 0;            // deliveries whose end this import set or moved
+};
+
+// Imports one image file. Throws Error for a file that cannot be read or is no
+// image (shorter than its header block) before anything is stored, and
+// fb::DbError when the database fails (a lost connection), keeping what was
+// committed.
+ImportSummary ImportImage(Tfdm &dm, const QString &path, const ImportCallbacks &callbacks = {});
+
+// The model text of a recorder: "Kriotrak-R" for model flag 0, else "Kriotrak-C".
+QString ModelText(int modelFlag);
