@@ -75,10 +75,13 @@ bool Tfdm::connectOrCreate(const QString &connectionString)
     return false;
 }
 
-bool Tfdm::ConnectDatabase(const QString &connectionString)
+bool Tfdm::ConnectDatabase(const QString &connectionString, bool createMissing)
 {
     try {
-        connect(connectionString);
+        if (createMissing)
+            connectOrCreate(connectionString);
+        else
+            connect(connectionString);
         return true;
     } catch (const Error &e) {
         MessageService::instance().showMessage(dateTimeText(wallTimeNow(), false) + QStringLiteral(" : ") + e.text());

@@ -35,8 +35,9 @@ public:
     bool ExecuteAndCommit(fb::Query &statement);
 
     // (Re)opens the connection; on failure shows "<local date and time> : <error>"
-    // through the message service and returns false.
-    bool ConnectDatabase(const QString &connectionString);
+    // through the message service and returns false. With createMissing, a
+    // direct-mode file that does not exist yet is created first (connectOrCreate).
+    bool ConnectDatabase(const QString &connectionString, bool createMissing = false);
 
     // The same without the message: throws fb::DbError.
     void connect(const QString &connectionString);
