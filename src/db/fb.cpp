@@ -367,6 +367,7 @@ void Transaction::start()
             {QStringLiteral("nowait"), isc_tpb_nowait},
             {QStringLiteral("read"), isc_tpb_read},
             {QStringLiteral("write"), isc_tpb_write},
+            {QStringLiteral("no_auto_undo"), isc_tpb_no_auto_undo},
         };
         m_tpb.append(char(isc_tpb_version3));
         for (const QString &p : m_params) {
@@ -642,7 +643,7 @@ void Query::fillInput()
             continue;
         }
         *nullFlag = 0;
-        const QString name = i < m_paramNames.size() ? m_paramNames[i] : QString::number(i);
+        auto paramName = [&] { return i < m_paramNames.size() ? m_paramNames[i] : QString::number(i); };
         auto asNumber = [&]() -> double {
             if (auto *n = std::get_if<qint64>(&v))
                 return double(*n);
@@ -654,7 +655,7 @@ void Query::fillInput()
                 if (ok)
                     return d;
             }
-            throw DbError(QStringLiteral("Parameter %1: a number is expected").arg(name));
+            throw DbError(QStringLiteral("Parameter %1: a number is expected").arg(paramName()));
         };
         auto scaled = [&](qint64 lo, qint64 hi) -> qint64 {
             qint64 r;
@@ -664,7 +665,7 @@ void Query::fillInput()
                 r = std::llround(asNumber() * double(powerOfTen(-c.scale)));
             if (r < lo || r > hi)
                 throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
-                                             "numeric value is out of range (parameter %1)").arg(name));
+                                             "numeric value is out of range (parameter %1)").arg(paramName()));
             return r;
         };
         switch (c.type) {
@@ -679,7 +680,7 @@ void Query::fillInput()
         case SQL_TYPE_TIME: {
             const QDateTime *t = std::get_if<QDateTime>(&v);
             if (!t)
-                throw DbError(QStringLiteral("Parameter %1: a date and time is expected").arg(name));
+                throw DbError(QStringLiteral("Parameter %1: a date and time is expected").arg(paramName()));
             const ISC_TIMESTAMP ts = toTimestamp(*t);
             if (c.type == SQL_TIMESTAMP)
                 *reinterpret_cast<ISC_TIMESTAMP *>(p) = ts;
@@ -710,7 +711,7 @@ void Query::fillInput()
                 throw DbError(QStringLiteral("arithmetic exception, numeric overflow, or string truncation\n"
                                              "string right truncation\n"
                                              "expected length %1, actual %2 (parameter %3)")
-                                  .arg(c.length).arg(bytes.size()).arg(name));
+                                  .arg(c.length).arg(bytes.size()).arg(paramName()));
             if (c.type == SQL_TEXT) {
                 std::memset(p, ' ', c.length);
                 std::memcpy(p, bytes.constData(), size_t(bytes.size()));
@@ -721,7 +722,7 @@ void Query::fillInput()
             break;
         }
         default:
-            throw DbError(QStringLiteral("Parameter %1: unsupported type %2").arg(name).arg(c.type));
+            throw DbError(QStringLiteral("Parameter %1: unsupported type %2").arg(paramName()).arg(c.type));
         }
     }
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kBatchRecords = 4096;   // records examined between two commits at most
 constexpr qint64 kBatchMs = 1000;     // time between two commits at most
 constexpr qint64 kProgressMs = 50;
-constexpr int kRowsPerBlock = 32;     // sample rows sent in one statement
+constexpr int kRowsPerBlock = 32;     // sample rows sent to a server in one statement    // sample rows sent in one statement
 constexpr int kSampleColumns = 18;
 
 const char *const kSampleColumnList =
@@ -125,8 +125,13 @@ private:
     std::unordered_set<const Delivery *> m_endsSet;
     bool m_refusedDuplicate = false;
 
-    fb::Query m_blockInsert{m_dm.IBDatabase1, m_dm.TransEdit};
-    fb::Query m_rowInsert{m_dm.IBDatabase1, m_dm.TransEdit};
+    // The batches' transaction: the server's default but for the undo log, which
+    // a batch does not need (a failed statement is still undone alone).
+    fb::Transaction m_tr{m_dm.IBDatabase1, {QStringLiteral("concurrency"), QStringLiteral("wait"),
+                                            QStringLiteral("write"), QStringLiteral("no_auto_undo")}};
+    fb::Query m_blockInsert{m_dm.IBDatabase1, m_tr};
+    fb::Query m_rowInsert{m_dm.IBDatabase1, m_tr};
+    fb::Query m_change{m_dm.IBDatabase1, m_tr};
 };
 
 ImportSummary Importer::run()
@@ -147,7 +152,8 @@ ImportSummary Importer::run()
     m_blockInsert.setNamedParams(false);
     m_blockInsert.setSql(sampleBlockSql(kRowsPerBlock));
     m_rowInsert.setNamedParams(false);
-    m_rowInsert.setSql(sampleBlockSql(1));
+    m_rowInsert.setSql(QStringLiteral("insert into POZYCJE (%1) values (?%2)")
+                           .arg(QLatin1String(kSampleColumnList), QStringLiteral(", ?").repeated(kSampleColumns - 1)));
 
     const qint64 count = m_image.recordCount();
     const qint64 total = count * RecordSize;
@@ -278,7 +284,7 @@ void Importer::deliveryEnd(qint64 t, int number)
 
 void Importer::flush()
 {
-    fb::Transaction &tr = m_dm.TransEdit;
+    fb::Transaction &tr = m_tr;
     if (!tr.active())
         tr.start();
     try {
@@ -317,7 +323,7 @@ void Importer::bindSample(fb::Query &q, int base, const SampleRow &row)
 
 void Importer::insertSampleRows(const SampleRow *rows, int count)
 {
-    fb::Query &q = count == kRowsPerBlock ? m_blockInsert : m_rowInsert;
+    fb::Query &q = m_blockInsert;
     if (count == kRowsPerBlock) {
         q.paramCount();  // prepares
         for (int r = 0; r < count; ++r)
@@ -349,10 +355,13 @@ void Importer::insertSampleRows(const SampleRow *rows, int count)
 
 void Importer::insertSamples()
 {
+    // A server gets a few dozen rows a statement, to save round trips; the
+    // embedded engine inserts single rows faster than it runs blocks.
     const int n = int(m_pending.size());
     int done = 0;
-    for (; done + kRowsPerBlock <= n; done += kRowsPerBlock)
-        insertSampleRows(m_pending.data() + done, kRowsPerBlock);
+    if (!m_dm.IBDatabase1.params.embedded)
+        for (; done + kRowsPerBlock <= n; done += kRowsPerBlock)
+            insertSampleRows(m_pending.data() + done, kRowsPerBlock);
     if (done < n)
         insertSampleRows(m_pending.data() + done, n - done);
     m_pending.clear();
@@ -371,7 +380,7 @@ int Importer::nextDeliveryId()
 
 void Importer::storeDeliveries()
 {
-    fb::Query &q = m_dm.qZapiszTMP;
+    fb::Query &q = m_change;
     m_lastId = 0;
     for (Delivery *d : m_new) {
         // Identifiers are the largest plus one, which other workstations rely on;
