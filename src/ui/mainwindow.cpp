@@ -1,0 +1,350 @@
+#include "ui/mainwindow.h"
+
+#include "db/schema.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+#include "recorder/headerblock.h"
+#include "ui/commandbutton.h"
+#include "ui/errorhandler.h"
+#include "ui/passwordstore.h"
+#include "ui/pictures.h"
+#include "ui/recorderdialog.h"
+#include "ui/recorderlist.h"
+#include "ui/settingsdialog.h"
+#include "ui/widgetmessages.h"
+
+#include <QGridLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kTopPanelHeight = 54;
+constexpr int kLeftPanelWidth = 247;
+constexpr int kContextButtonSize = 43;
+
+// Top panel: the heading picture on the left over a stretched background.
+class TopPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintPicture(p, QStringLiteral("toppanel"), rect());
+        paintPicture(p, QStringLiteral("heading"), QRectF(0, 0, kLeftPanelWidth, kTopPanelHeight));
+    }
+};
+
+// Left panel: background picture, the product name in large light letters at its foot.
+class LeftPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        paintPicture(p, QStringLiteral("leftpanel"), rect());
+        QFont f = font();
+        f.setPixelSize(30);
+        f.setWeight(QFont::Light);
+        p.setFont(f);
+        p.setPen(QColor(255, 255, 255, 70));
+        p.drawText(QRect(18, height() - 70, width() - 24, 50), Qt::AlignLeft | Qt::AlignBottom, kProgramCaption);
+    }
+};
+
+// The tile area: a scrolling panel in the tile colour with the logo in its
+// bottom right corner; the tiles of connected recorders lie on its widget.
+class TileArea : public QScrollArea {
+public:
+    explicit TileArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        viewport()->setAutoFillBackground(false);
+        auto *tiles = new QWidget;
+        tiles->setAutoFillBackground(false);
+        setWidget(tiles);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(viewport());
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(viewport()->rect(), kTileAreaColour);
+        constexpr int logo = 56;
+        const QRect r = viewport()->rect();
+        paintPicture(p, QStringLiteral("logo"), QRectF(r.right() - logo - 18, r.bottom() - logo - 14, logo, logo));
+    }
+};
+
+struct CommandSpec {
+    const char *icon;
+    const char *label;
+};
+
+const CommandSpec kCommands[] = {
+    {"recorder-add", "Добавь регистратор"},   {"recorder-list", "Список регистраторов"},
+    {"setup", "Настройка параметров"},         {"readout", "Считывание регистрации"},
+    {"deliveries", "Список рейсов"},           {"review", "Обзор регистрации"},
+    {"report", "Настройка отчета"},
+};
+
+QToolButton *contextButton(QWidget *parent, const char *name, const char *icon, const QString &hint, int left)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setIcon(pictureIcon(QString::fromLatin1(icon), {24, 24}, Qt::white));
+    b->setIconSize({24, 24});
+    b->setGeometry(left, (kTopPanelHeight - kContextButtonSize) / 2, kContextButtonSize, kContextButtonSize);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgba(255,255,255,18); border: 1px solid rgba(255,255,255,45); border-radius: 6px; }"
+        "QToolButton:hover, QToolButton:pressed { background: #2f86d6; border-color: #6cb4f0; }"));
+    return b;
+}
+
+} // namespace
+
+QString VersionText(int major, int minor)
+{
+    return QString::asprintf("v%d.%2.2d", major, minor);
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kProgramCaption);
+    resize(1353, 835);
+
+    auto *central = new QWidget(this);
+    auto *grid = new QGridLayout(central);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    auto *top = new TopPanel(central);
+    top->setFixedHeight(kTopPanelHeight);
+    grid->addWidget(top, 0, 0, 1, 2);
+    ibEdit = contextButton(top, "ibEdit", "edit", QStringLiteral("Продолжай"), 252);
+    ibusun = contextButton(top, "ibusun", "delete", QStringLiteral("Удали"), 300);
+    ibDostawy = contextButton(top, "ibDostawy", "delivery", QStringLiteral("Рейс"), 348);
+    setContextButtons(false);
+
+    auto *left = new LeftPanel(central);
+    left->setFixedWidth(kLeftPanelWidth);
+    grid->addWidget(left, 1, 0);
+    for (int i = 0; i < 7; ++i) {
+        auto *b = new CommandButton(QString::fromLatin1(kCommands[i].icon), QString::fromUtf8(kCommands[i].label), left);
+        b->setObjectName(QStringLiteral("ImageButton%1").arg(i + 1));
+        b->move(0, 1 + 40 * i);
+        m_commandButtons << b;
+    }
+
+    // The child windows and the tile area share the rest of the window; the tile
+    // area lies on top while no child window is open.
+    m_mdiArea = new QMdiArea(central);
+    m_mdiArea->setBackground(kTileAreaColour);
+    grid->addWidget(m_mdiArea, 1, 1);
+    ScrollBox1 = new TileArea(central);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    grid->addWidget(ScrollBox1, 1, 1);
+    setCentralWidget(central);
+
+    statusBar()->setFixedHeight(19);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("Pliik1"));
+    QAction *close = file->addAction(QStringLiteral("Закрой"));
+    close->setObjectName(QStringLiteral("Zamknij1"));
+    connect(close, &QAction::triggered, this, &QWidget::close);
+    QAction *report = menuBar()->addAction(QStringLiteral("Конфигурация рапорта"));
+    report->setObjectName(QStringLiteral("Konfiguracjaraportw1"));
+    report->setEnabled(false);  // the printout header dialog comes later
+    QAction *settingsCommand = menuBar()->addAction(QStringLiteral("Настройки программы"));
+    settingsCommand->setObjectName(QStringLiteral("Ustawieniaprogramu1"));
+    connect(settingsCommand, &QAction::triggered, this, Command([this] { Ustawieniaprogramu1Click(); }));
+
+    connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { ImageButton1Click(); }));
+    connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { ImageButton2Click(); }));
+    // The recorder set-up, the read-out, the delivery browser, the period
+    // selection and the printout header come with their windows.
+    for (int i = 2; i < 7; ++i)
+        m_commandButtons[i]->setEnabled(false);
+    connect(ibEdit, &QAbstractButton::clicked, this, Command([this] { ibEditClick(); }));
+    connect(ibusun, &QAbstractButton::clicked, this, Command([this] { ibusunClick(); }));
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { setContextButtons(activeRecorderList() != nullptr); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, Command([this] { Timer1Timer(); }));
+    Timerwyszukiwanie = new QTimer(this);
+    Timerwyszukiwanie->setObjectName(QStringLiteral("Timerwyszukiwanie"));
+    Timerwyszukiwanie->setInterval(4000);
+    connect(Timerwyszukiwanie, &QTimer::timeout, this, Command([this] { TimerwyszukiwanieTimer(); }));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (m_started)
+        return;
+    m_started = true;
+    // The start-up runs once the window is on screen, so that its messages
+    // appear over it.
+    QTimer::singleShot(0, this, Command([this] { FormShow(); }));
+}
+
+// The show step. When no database opens, the upgrade's first statement fails
+// and the error handler shows why; the timers then stay off for this run.
+void TForm1::FormShow()
+{
+    setWindowTitle(kProgramCaption + QLatin1Char(' ') + VersionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
+    m_settings = ReadSettings(ProgramFolder());
+    if (const std::optional<QString> stored = ReadStoredPassword(m_settings.userName))
+        m_settings.password = *stored;
+    fdm().setCredentials(m_settings.userName, m_settings.password);
+    // A fresh installation has no direct-mode database yet: it is created.
+    fdm().ConnectDatabase(ConnectionString(m_settings.TrybPracy, m_settings.NazwaSerwera, ProgramFolder()),
+                          m_settings.directMode());
+    UpgradeSchema(fdm());
+    Timer1->start();
+    Timerwyszukiwanie->start();
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    showMaximized();
+}
+
+void TForm1::TimerwyszukiwanieTimer()
+{
+    if (!m_idle)
+        return;
+    Timerwyszukiwanie->stop();
+    m_searchRunning = true;
+    StartDriveSearch();
+}
+
+// Starts the search for a connected recorder drive. The search thread comes with
+// the recorder read-out; until then no recorder is found and the search ends at once.
+void TForm1::StartDriveSearch()
+{
+    DriveSearchDone();
+}
+
+// Completion of a drive search, on the user-interface thread: the next search
+// starts 4 seconds after this one ended.
+void TForm1::DriveSearchDone()
+{
+    m_searchRunning = false;
+    Timerwyszukiwanie->start();
+}
+
+void TForm1::HideTileArea()
+{
+    ScrollBox1->hide();
+}
+
+void TForm1::ShowTileArea()
+{
+    ScrollBox1->show();
+    ScrollBox1->raise();
+}
+
+void TForm1::CloseAllChildWindows()
+{
+    for (QMdiSubWindow *w : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        w->close();
+}
+
+void TForm1::ShowRecorderList()
+{
+    // The rows first: a database error leaves the tile area as it was.
+    auto *list = new Tflistarejestratorow;
+    try {
+        list->Reload();
+    } catch (...) {
+        delete list;
+        throw;
+    }
+    HideTileArea();
+    connect(list, &Tflistarejestratorow::closing, this, [this] {
+        setContextButtons(false);
+        ShowTileArea();
+    });
+    QMdiSubWindow *child = m_mdiArea->addSubWindow(list, Qt::FramelessWindowHint);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->showMaximized();
+    m_mdiArea->setActiveSubWindow(child);
+}
+
+Tflistarejestratorow *TForm1::activeRecorderList() const
+{
+    QMdiSubWindow *child = m_mdiArea->activeSubWindow();
+    return child ? qobject_cast<Tflistarejestratorow *>(child->widget()) : nullptr;
+}
+
+void TForm1::setContextButtons(bool listActive)
+{
+    for (QToolButton *b : {ibEdit, ibusun, ibDostawy}) {
+        b->setVisible(listActive);
+        if (listActive)
+            b->raise();
+        else
+            b->lower();
+    }
+    ibEdit->setEnabled(listActive);
+    ibusun->setEnabled(listActive);
+    ibDostawy->setEnabled(false);  // the delivery browser comes later
+}
+
+void TForm1::ImageButton1Click()
+{
+    EditRecorder(0, 0, HeaderBlock());
+}
+
+void TForm1::ImageButton2Click()
+{
+    CloseAllChildWindows();
+    ShowRecorderList();
+}
+
+void TForm1::ibEditClick()
+{
+    if (Tflistarejestratorow *list = activeRecorderList())
+        list->EditSelectedRecorder();
+}
+
+void TForm1::ibusunClick()
+{
+    if (Tflistarejestratorow *list = activeRecorderList())
+        list->DeleteRecorder();
+}
+
+// The settings command: on confirmation the settings are written and the
+// database reconnected; the schema upgrade does not run again.
+void TForm1::Ustawieniaprogramu1Click()
+{
+    if (!ProgramSettingsDialog(m_settings, this))
+        return;
+    const QString connection = ConnectionString(m_settings.TrybPracy, m_settings.NazwaSerwera, ProgramFolder());
+    WriteSettings(ProgramFolder(), m_settings);
+    StorePassword(m_settings.userName, m_settings.password);
+    fdm().setCredentials(m_settings.userName, m_settings.password);
+    fdm().ConnectDatabase(connection);
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The recorder list: every registered recorder in a grid, a child window of the
+// main window's multi-document area. The main window's context buttons edit
+// and delete the selected recorder while the list is active.
+#include "db/fb.h"
+
+#include <QWidget>
+
+class QTableView;
+class QToolButton;
+class QueryModel;
+
+class Tflistarejestratorow : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tflistarejestratorow(QWidget *parent = nullptr);
+
+    // Closes and reopens the query "select * from rejestratory"; the first row is selected.
+    void Reload();
+    // NR_REJ of the selected row; 0 when no row is selected.
+    int SelectedNumber() const;
+
+    // Edits the selected recorder in the recorder dialog, then reloads.
+    void EditSelectedRecorder();
+    // Deletes the selected recorder's registration after asking, then reloads;
+    // its deliveries and samples stay.
+    void DeleteRecorder();
+
+    QTableView *RxDBGrid1;
+    QToolButton *SpeedButton4;  // closes the list
+
+signals:
+    // The list is closing: the main window shows its tile area again.
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    fb::Query qRejestratory;
+    QueryModel *m_model;
+};

@@ -1,0 +1,37 @@
+#pragma once
+// The settings dialog: work mode, the server's connection string, and the
+// database user name and password.
+#include "db/settings.h"
+
+#include <QDialog>
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+
+// The radio item of a work mode (mode minus one, the last item for larger
+// modes, none (-1) for mode 0) and back (a confirmed dialog with no item
+// selected gives mode 0).
+int RadioIndexOfWorkMode(quint8 workMode);
+quint8 WorkModeOfRadioIndex(int index);
+
+class Tfkonfigprogramu : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tfkonfigprogramu(QWidget *parent = nullptr);
+
+    void setSettings(const ProgramSettings &s);
+    // The settings with the dialog's values applied.
+    ProgramSettings settings(ProgramSettings s) const;
+
+    QButtonGroup *RadioGroup1;  // ids 0 "Прямой", 1 "Сетевой"
+    QLineEdit *Edit1;           // the server's connection string
+    QLineEdit *editUser;
+    QLineEdit *editPassword;    // masked
+    QPushButton *Button1;       // "OK": the only way to confirm
+    QPushButton *Button2;       // "Аннулируй"
+};
+
+// Runs the dialog modally. True when confirmed: s then holds the new values;
+// otherwise s is unchanged.
+bool ProgramSettingsDialog(ProgramSettings &s, QWidget *parent = nullptr);

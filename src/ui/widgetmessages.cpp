@@ -1,0 +1,15 @@
+#include "ui/widgetmessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+void WidgetMessages::showMessage(const QString &text)
+{
+    QMessageBox::information(QApplication::activeWindow(), kProgramCaption, text);
+}
+
+bool WidgetMessages::ask(const QString &text)
+{
+    return QMessageBox::question(QApplication::activeWindow(), kProgramCaption, text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,164 @@
+// Renders the windows of the program into PNG files, for docs/screenshots:
+//   kriotrakr-screenshots OUTPUT_FOLDER
+// Run it with QT_QPA_PLATFORM=offscreen (or under Xvfb). It works on a fresh
+// direct-mode database in a temporary program folder with a few recorders.
+#include "db/recorders.h"
+#include "db/settings.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+#include "recorder/headerblock.h"
+#include "recorder/recordertext.h"
+#include "ui/errorhandler.h"
+#include "ui/mainwindow.h"
+#include "ui/recorderdialog.h"
+#include "ui/settingsdialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void settle(int ms = 200)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+void save(QWidget *w, const QString &folder, const QString &name, bool settled = true)
+{
+    if (settled)
+        settle();
+    const QString path = QDir(folder).filePath(name);
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void addRecorders()
+{
+    const struct {
+        int number;
+        const char *name, *plate, *trailer, *model;
+    } rows[] = {
+        {100231, "Мерседес Актрос — рефрижератор 1", "WX 4821K", "WGM 77310", "Kriotrak-R"},
+        {100245, "Вольво FH — камера мясо", "PO 19T55", "PO 7712A", "Kriotrak-R"},
+        {100388, "Скания R450 — фрукты", "DW 5530C", "DW 90341", "Kriotrak-C"},
+        {101002, "Ивеко Дейли — аптека", "KR 2W718", "", "Kriotrak-R"},
+    };
+    for (const auto &r : rows) {
+        RecorderRow row;
+        row.NR_REJ = r.number;
+        row.NAZWA = QString::fromUtf8(r.name);
+        row.REJESTRACJA = QString::fromUtf8(r.plate);
+        row.NR_NACZEPY = QString::fromUtf8(r.trailer);
+        row.NAZWAK = {QStringLiteral("Камера перед"), QStringLiteral("Камера зад"), QStringLiteral("Испаритель"),
+                      QString()};
+        InsertRecorder(fdm(), row);
+        fdm().qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :T where NR_REJ = :N"));
+        fdm().qZmienbaze.param(u"T").setString(QString::fromLatin1(r.model));
+        fdm().qZmienbaze.param(u"N").setInt(r.number);
+        fdm().ExecuteAndCommit(fdm().qZmienbaze);
+    }
+}
+
+HeaderBlock sampleHeader()
+{
+    QByteArray bytes(HeaderBlock::Size, '\0');
+    const auto put = [&](int offset, const QString &text, int width) {
+        const QByteArray t = EncodeRecorderText(text).leftJustified(width, ' ', true);
+        bytes.replace(offset, width, t);
+    };
+    put(HeaderLayout::HeaderLine1, QStringLiteral("ТРАНСХОЛОД"), HeaderLayout::LineWidth);
+    put(HeaderLayout::HeaderLine2, QStringLiteral("Рефрижератор 7"), HeaderLayout::LineWidth);
+    const QString probes[] = {QStringLiteral("Камера"), QStringLiteral("Дверь"), QStringLiteral("Пол"),
+                              QStringLiteral("Потолок")};
+    for (int i = 0; i < 4; ++i)
+        put(HeaderLayout::ProbeName + HeaderLayout::NameWidth * i, probes[i], HeaderLayout::NameWidth);
+    return HeaderBlock(bytes);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    KriotrakrApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: kriotrakr-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    // The database through the embedded engine, named as a network-mode server
+    // path, so that no local server is asked.
+    QTemporaryDir folder;
+    initProgramFolder(folder.path());
+    const QString database = folder.filePath(QStringLiteral("screenshots.fdb"));
+    fdm().connectOrCreate(database);
+    fdm().IBDatabase1.close();
+    ProgramSettings network;
+    network.TrybPracy = 2;
+    network.NazwaSerwera = database;
+    WriteSettings(ProgramFolder(), network);
+
+    int status = 0;
+    {
+        TForm1 window;
+        window.show();
+        // The start-up ran when Timer1 runs: the window is maximised 100 ms later.
+        auto *timer1 = window.findChild<QTimer *>(QStringLiteral("Timer1"));
+        while (!timer1->isActive())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        save(&window, out, QStringLiteral("main-window-1353x835.png"), false);
+
+        addRecorders();
+        window.showMaximized();
+        save(&window, out, QStringLiteral("main-window-maximised.png"));
+
+        auto *hover = window.findChild<QAbstractButton *>(QStringLiteral("ImageButton2"));
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(hover, &enter);
+        hover->setAttribute(Qt::WA_UnderMouse, true);
+        hover->update();
+        save(&window, out, QStringLiteral("main-window-highlighted-button.png"));
+        hover->setAttribute(Qt::WA_UnderMouse, false);
+
+        hover->click();
+        save(&window, out, QStringLiteral("recorder-list.png"));
+
+        Tfkonfigprogramu settings(&window);
+        ProgramSettings direct;
+        direct.password = QStringLiteral("secret");
+        settings.setSettings(direct);
+        settings.show();
+        save(&settings, out, QStringLiteral("settings-dialog.png"));
+        settings.hide();
+
+        Tfnowyrejestrator recorder(&window);
+        recorder.fill(0, 123457, sampleHeader());
+        recorder.show();
+        save(&recorder, out, QStringLiteral("recorder-dialog.png"));
+        recorder.hide();
+
+        Tfnowyrejestrator edit(&window);
+        edit.fill(100245, 0, HeaderBlock());
+        edit.show();
+        save(&edit, out, QStringLiteral("recorder-dialog-edit.png"));
+    }
+    RunCommand([] { fdm().IBDatabase1.close(); });
+    fb::shutdownClient();
+    return status;
+}
