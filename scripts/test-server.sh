@@ -10,7 +10,7 @@ state=${2:?state folder}
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 security=/var/lib/firebird/3.0/system/security3.fdb
-as_firebird=(setpriv --reuid=firebird --regid=firebird --init-groups --)
+as_firebird=(env -u FIREBIRD_LOCK setpriv --reuid=firebird --regid=firebird --init-groups --)
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/3050) 2>/dev/null; }
 
