@@ -1,0 +1,217 @@
+// The recorder dialog in its three uses, its validation and the import's call-out.
+#include "uitest.h"
+
+#include "db/recorders.h"
+#include "db/tfdm.h"
+#include "recorder/headerblock.h"
+#include "recorder/recordertext.h"
+#include "ui/recorderdialog.h"
+
+#include <QLineEdit>
+#include <QToolButton>
+
+using testsupport::Engine;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QString kMsgNumber = QStringLiteral("Proszę wprowadzić numer seryjny");
+const QString kMsgRegistered = QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie");
+const QString kMsgName = QStringLiteral("Proszę wprowadzić nazwę");
+
+// A header block with the two text lines and the probe names as given bytes.
+HeaderBlock header(const QByteArray &line1, const QByteArray &line2, const QStringList &probes = {})
+{
+    QByteArray bytes(HeaderBlock::Size, '\0');
+    bytes.replace(HeaderLayout::HeaderLine1, HeaderLayout::LineWidth, line1.leftJustified(HeaderLayout::LineWidth, '\0', true));
+    bytes.replace(HeaderLayout::HeaderLine2, HeaderLayout::LineWidth, line2.leftJustified(HeaderLayout::LineWidth, '\0', true));
+    for (int i = 0; i < probes.size(); ++i)
+        bytes.replace(HeaderLayout::ProbeName + HeaderLayout::NameWidth * i, HeaderLayout::NameWidth,
+                      EncodeRecorderText(probes[i]).leftJustified(HeaderLayout::NameWidth, ' ', true));
+    return HeaderBlock(bytes);
+}
+
+class RecorderDialog : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        db = std::make_unique<TestDatabase>(GetParam());
+        db->connect(fdm());
+        db->exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2) "
+                                 "values (500, 'Рефрижератор 1', 'WX 1234', 'NACZEPA-0000000000000000000029', 'Перед', NULL)")});
+        MessageService::install(&messages);
+    }
+    void TearDown() override
+    {
+        MessageService::install(nullptr);
+        fdm().IBDatabase1.close();
+        db.reset();
+    }
+    int recorders() const { return uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY")); }
+
+    std::unique_ptr<TestDatabase> db;
+    RecordingMessages messages;
+};
+
+TEST_P(RecorderDialog, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen)
+{
+    const struct {
+        int number;         // > 0: edit that recorder; else a new one
+        const char *typed;  // into IntEdit1 for a new recorder
+        const char *name;
+        QString message;
+        const char *focus;
+    } cases[] = {
+        {0, "0", "Nazwa", kMsgNumber, "IntEdit1"},
+        {0, "-7", "", kMsgNumber, "IntEdit1"},
+        {0, "", "Nazwa", kMsgNumber, "IntEdit1"},
+        {0, "500", "", kMsgRegistered, "IntEdit1"},  // before the name
+        {0, "501", "", kMsgName, "edit1"},
+        {0, "501", " \t  ", kMsgName, "edit1"},      // blanks only count as empty
+        {500, nullptr, "   ", kMsgName, "edit1"},    // an edited recorder is never "registered already"
+    };
+    for (const auto &c : cases) {
+        messages.shown.clear();
+        Tfnowyrejestrator d;
+        d.fill(c.number, 0, HeaderBlock());
+        if (c.typed)
+            d.IntEdit1->setText(QString::fromLatin1(c.typed));
+        d.edit1->setText(QString::fromUtf8(c.name));
+        d.show();
+        d.SpeedButton3->click();
+        EXPECT_EQ(messages.shown, QStringList{c.message}) << c.number << " " << c.typed << " '" << c.name << "'";
+        ASSERT_NE(d.focusWidget(), nullptr);
+        EXPECT_EQ(d.focusWidget()->objectName(), QString::fromLatin1(c.focus)) << c.message.toStdString();
+        EXPECT_FALSE(d.saved());
+        EXPECT_TRUE(d.isVisible());
+    }
+    EXPECT_EQ(recorders(), 1);
+}
+
+TEST_P(RecorderDialog, EditFillsFromTheRegistryAndSavesTrimmedTexts)
+{
+    Tfnowyrejestrator d;
+    d.fill(500, 0, HeaderBlock());
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Новый регистратор"));
+    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("500"));
+    EXPECT_TRUE(d.IntEdit1->isReadOnly());
+    EXPECT_EQ(d.IntEdit1->palette().color(QPalette::Base), d.IntEdit1->palette().color(QPalette::Button));
+    EXPECT_EQ(d.edit1->text(), QStringLiteral("Рефрижератор 1"));
+    EXPECT_EQ(d.edit2->text(), QStringLiteral("WX 1234"));
+    EXPECT_EQ(d.edit3->text(), QStringLiteral("NACZEPA-0000000000000000000029"));  // not cut to the 15 typed
+    EXPECT_EQ(d.channels[0]->text(), QStringLiteral("Перед"));
+    EXPECT_EQ(d.channels[1]->text(), QString());  // NULL
+
+    d.edit1->setText(QStringLiteral("  Камера 'A'; drop table X  "));
+    d.channels[3]->setText(QStringLiteral(" Дверь "));
+    d.SpeedButton3->click();
+    EXPECT_TRUE(d.saved());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    const RecorderRow row = ReadRecorder(fdm(), 500).value();
+    EXPECT_EQ(row.NAZWA, QStringLiteral("Камера 'A'; drop table X"));
+    EXPECT_EQ(row.NR_NACZEPY, QStringLiteral("NACZEPA-0000000000000000000029"));
+    EXPECT_EQ(row.NAZWAK[3], QStringLiteral("Дверь"));
+}
+
+TEST_P(RecorderDialog, EditingARecorderDeletedMeanwhileChangesNoRow)
+{
+    Tfnowyrejestrator d;
+    d.fill(777, 0, HeaderBlock());
+    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("777"));
+    EXPECT_TRUE(d.edit1->text().isEmpty());
+    d.edit1->setText(QStringLiteral("Nowa"));
+    d.SpeedButton3->click();
+    EXPECT_TRUE(d.saved());
+    EXPECT_FALSE(RecorderExists(fdm(), 777));
+}
+
+TEST_P(RecorderDialog, PresetNumberTakesTheNameAndChannelsFromTheHeader)
+{
+    const struct {
+        QByteArray line1, line2;
+        QString name;
+    } cases[] = {
+        // The first line ends in NUL bytes: the edit shows it alone.
+        {EncodeRecorderText(QStringLiteral("ХОЛОД")), EncodeRecorderText(QStringLiteral("Рейс 7")), QStringLiteral("ХОЛОД")},
+        // Both lines filled to 32 characters: first line, a space, second line.
+        {QByteArray(32, 'A'), EncodeRecorderText(QStringLiteral("Б")).repeated(32),
+         QString(32, QLatin1Char('A')) + QLatin1Char(' ') + QString(32, QChar(0x0411))},
+    };
+    int serial = 1000;
+    for (const auto &c : cases) {
+        Tfnowyrejestrator d;
+        d.fill(-1, ++serial, header(c.line1, c.line2, {QStringLiteral("Камера"), QStringLiteral("Пол")}));
+        EXPECT_EQ(d.IntEdit1->text(), QString::number(serial));
+        EXPECT_TRUE(d.IntEdit1->isReadOnly());
+        EXPECT_EQ(d.edit1->text(), c.name);
+        EXPECT_EQ(d.channels[0]->text(), QStringLiteral("Камера").leftJustified(16));  // the whole field
+        EXPECT_EQ(d.channels[1]->text(), QStringLiteral("Пол").leftJustified(16));
+        EXPECT_EQ(d.channels[2]->text(), QString());
+        d.SpeedButton3->click();
+        ASSERT_TRUE(d.saved());
+        const RecorderRow row = ReadRecorder(fdm(), serial).value();
+        EXPECT_EQ(row.NAZWA, c.name.trimmed());
+        EXPECT_EQ(row.NAZWAK[1], QStringLiteral("Пол"));
+    }
+}
+
+TEST_P(RecorderDialog, NewRecorderTypedByTheUser)
+{
+    Tfnowyrejestrator d;
+    d.fill(0, 0, HeaderBlock());
+    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("0"));
+    EXPECT_FALSE(d.IntEdit1->isReadOnly());
+    EXPECT_TRUE(d.edit1->text().isEmpty());
+    d.IntEdit1->setText(QStringLiteral("4242"));
+    d.edit1->setText(QStringLiteral(" Холод "));
+    d.SpeedButton3->click();
+    ASSERT_TRUE(d.saved());
+    EXPECT_EQ(uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY where NR_REJ = 4242 and NAZWA = "
+                                                    "'Холод' and REJESTRACJA = '' and NAZWAK4 = ''")),
+              1);  // empty texts are stored as empty strings
+}
+
+TEST_P(RecorderDialog, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
+{
+    db->exec({QStringLiteral("alter table REJESTRATORY add constraint CHK_TEST check (NAZWA <> 'odmowa')")});
+    Tfnowyrejestrator d;
+    d.fill(0, 0, HeaderBlock());
+    d.show();
+    d.IntEdit1->setText(QStringLiteral("600"));
+    d.edit1->setText(QStringLiteral("odmowa"));
+    d.SpeedButton3->click();
+    EXPECT_FALSE(d.saved());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(messages.shown.isEmpty());
+    EXPECT_FALSE(fdm().TransEdit.active());  // rolled back
+
+    d.edit1->setText(QStringLiteral("zgoda"));  // corrected: saved
+    d.SpeedButton3->click();
+    EXPECT_TRUE(d.saved());
+    EXPECT_TRUE(RecorderExists(fdm(), 600));
+}
+
+TEST_P(RecorderDialog, TheImportsCallOutRegistersOrAbandons)
+{
+    const HeaderBlock h = header("TRANS", "", {QStringLiteral("Sonda")});
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
+    EXPECT_FALSE(RegisterRecorder(321, h));
+    EXPECT_FALSE(RecorderExists(fdm(), 321));
+
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) {
+        EXPECT_EQ(d.edit1->text(), QStringLiteral("TRANS"));
+        d.edit2->setText(QStringLiteral("PO 12345"));
+        d.SpeedButton3->click();
+    });
+    EXPECT_TRUE(RegisterRecorder(321, h));
+    const RecorderRow row = ReadRecorder(fdm(), 321).value();
+    EXPECT_EQ(row.NAZWA, QStringLiteral("TRANS"));
+    EXPECT_EQ(row.REJESTRACJA, QStringLiteral("PO 12345"));
+    EXPECT_EQ(row.NAZWAK[0], QStringLiteral("Sonda"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecorderDialog, testing::Values(Engine::Embedded, Engine::Server),
+                         testsupport::engineName);
+
+} // namespace

@@ -1,0 +1,106 @@
+#include "uitest.h"
+
+#include "db/fb.h"
+#include "db/connection.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+#include "support/testsupport.h"
+#include "ui/mainwindow.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace uitest {
+
+using testsupport::Engine;
+
+bool waitUntil(const std::function<bool()> &condition, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+void pump(int ms)
+{
+    waitUntil([] { return false; }, ms);
+}
+
+QString passwordOf(Engine engine)
+{
+    return engine == Engine::Server ? testsupport::serverPassword() : QString();
+}
+
+Program::Program(Engine engine, testsupport::TestDatabase::Content content) : engine(engine), db(engine, content)
+{
+    setProgramFolder(folder.path());
+    writeSettings("[Parametry]\r\nTrybPracy=2\r\nNazwaSerwera=" + db.connectionString().toUtf8() + "\r\n");
+    qputenv("KRIOTRAKR_PASSWORD", passwordOf(engine).toUtf8());
+    MessageService::install(&messages);
+}
+
+Program::~Program()
+{
+    window.reset();
+    pump(0);
+    fdm().IBDatabase1.close();  // before the test database is dropped
+    MessageService::install(nullptr);
+    qunsetenv("KRIOTRAKR_PASSWORD");
+}
+
+void Program::writeSettings(const QByteArray &ini) const
+{
+    testsupport::writeFile(settingsFile(), ini);
+}
+
+QString Program::settingsFile() const
+{
+    return folder.filePath(QStringLiteral("kriotrakR.ini"));
+}
+
+TForm1 &Program::start()
+{
+    window = std::make_unique<TForm1>();
+    window->show();
+    const QString caption = window->windowTitle();
+    waitUntil([&] { return window->windowTitle() != caption; });
+    return *window;
+}
+
+int countRows(const testsupport::TestDatabase &db, const QString &sql)
+{
+    fb::Database conn;
+    conn.params.password = testsupport::serverPassword();
+    connection::open(conn, db.connectionString());
+    fb::Transaction tr(conn);
+    fb::Query q(conn, tr);
+    q.setSql(sql);
+    int rows = 0;
+    for (q.open(); !q.eof(); q.next())
+        ++rows;
+    q.close();
+    tr.commit();
+    return rows;
+}
+
+} // namespace uitest
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // no keyring: passwords stay in the program
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    const int status = RUN_ALL_TESTS();
+    fdm().IBDatabase1.close();
+    fb::shutdownClient();
+    return status;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// Helpers of the window tests: an offscreen application, the program folder and
+// database of one test, the main window started on it, and modal dialogs
+// answered from the event loop.
+#include "core/messages.h"
+#include "support/testdb.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class TForm1;
+
+namespace uitest {
+
+// Processes events until the condition holds or the time is up; its final value.
+bool waitUntil(const std::function<bool()> &condition, int ms = 5000);
+// Processes events for a while.
+void pump(int ms = 50);
+
+// Answers the next modal dialog of type T once it runs (looking for it for
+// about 5 s): the action gets it and usually clicks one of its buttons.
+template <typename T>
+void whenModal(std::function<void(T &)> action, int tries = 500)
+{
+    QTimer::singleShot(10, [action = std::move(action), tries]() mutable {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
+            action(*dialog);
+        else if (tries > 0)
+            whenModal<T>(std::move(action), tries - 1);
+    });
+}
+
+// A program folder whose settings reach a test database (network mode, the
+// database's connection string, the password in KRIOTRAKR_PASSWORD), the
+// message service recording, and the main window started on it.
+class Program {
+public:
+    explicit Program(testsupport::Engine engine,
+                     testsupport::TestDatabase::Content content = testsupport::TestDatabase::Upgraded);
+    ~Program();
+
+    // Writes the settings file of the program folder.
+    void writeSettings(const QByteArray &ini) const;
+    QString settingsFile() const;
+    // Creates the main window, shows it and waits for the end of its start-up.
+    TForm1 &start();
+
+    testsupport::Engine engine;
+    testsupport::TestDatabase db;
+    QTemporaryDir folder;
+    RecordingMessages messages;
+    std::unique_ptr<TForm1> window;
+};
+
+// The password the engine's databases need ("" for the embedded engine).
+QString passwordOf(testsupport::Engine engine);
+// The number of rows a query returns, on a connection of the test's own.
+int countRows(const testsupport::TestDatabase &db, const QString &sql);
+
+} // namespace uitest
