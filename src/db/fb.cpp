@@ -367,7 +367,6 @@ void Transaction::start()
             {QStringLiteral("nowait"), isc_tpb_nowait},
             {QStringLiteral("read"), isc_tpb_read},
             {QStringLiteral("write"), isc_tpb_write},
-            {QStringLiteral("no_auto_undo"), isc_tpb_no_auto_undo},
         };
         m_tpb.append(char(isc_tpb_version3));
         for (const QString &p : m_params) {

@@ -125,13 +125,9 @@ private:
     std::unordered_set<const Delivery *> m_endsSet;
     bool m_refusedDuplicate = false;
 
-    // The batches' transaction: the server's default but for the undo log, which
-    // a batch does not need (a failed statement is still undone alone).
-    fb::Transaction m_tr{m_dm.IBDatabase1, {QStringLiteral("concurrency"), QStringLiteral("wait"),
-                                            QStringLiteral("write"), QStringLiteral("no_auto_undo")}};
-    fb::Query m_blockInsert{m_dm.IBDatabase1, m_tr};
-    fb::Query m_rowInsert{m_dm.IBDatabase1, m_tr};
-    fb::Query m_change{m_dm.IBDatabase1, m_tr};
+    // Sample inserts, in the edit transaction like every change.
+    fb::Query m_blockInsert{m_dm.IBDatabase1, m_dm.TransEdit};
+    fb::Query m_rowInsert{m_dm.IBDatabase1, m_dm.TransEdit};
 };
 
 ImportSummary Importer::run()
@@ -284,7 +280,7 @@ void Importer::deliveryEnd(qint64 t, int number)
 
 void Importer::flush()
 {
-    fb::Transaction &tr = m_tr;
+    fb::Transaction &tr = m_dm.TransEdit;
     if (!tr.active())
         tr.start();
     try {
@@ -380,7 +376,7 @@ int Importer::nextDeliveryId()
 
 void Importer::storeDeliveries()
 {
-    fb::Query &q = m_change;
+    fb::Query &q = m_dm.qZapiszTMP;
     m_lastId = 0;
     for (Delivery *d : m_new) {
         // Identifiers are the largest plus one, which other workstations rely on;
