@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,7 +48,13 @@ Tflistarejestratorow::Tflistarejestratorow(QWidget *parent)
     SpeedButton4->setIconSize({26, 26});
     SpeedButton4->setFixedSize(42, 36);
     SpeedButton4->setCursor(Qt::PointingHandCursor);
-    connect(SpeedButton4, &QToolButton::clicked, this, &QWidget::close);
+    connect(SpeedButton4, &QToolButton::clicked, this, [this] {
+        // In the multi-document area the child window closes, and with it the list.
+        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
+            child->close();
+        else
+            close();
+    });
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 6, 8, 6);

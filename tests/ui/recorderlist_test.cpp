@@ -1,0 +1,175 @@
+// The recorder list in the main window: its grid, the context buttons, edit,
+// delete and closing.
+#include "uitest.h"
+
+#include "db/recorders.h"
+#include "db/tfdm.h"
+#include "ui/mainwindow.h"
+#include "ui/recorderdialog.h"
+#include "ui/recorderlist.h"
+
+#include <QAbstractButton>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollArea>
+#include <QTableView>
+#include <QToolButton>
+
+using testsupport::Engine;
+using uitest::Program;
+
+namespace {
+
+const QString kQuestion = QStringLiteral("Удаление\n\nХочешь удалить регистратор?");
+
+class RecorderList : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        program = std::make_unique<Program>(GetParam());
+        program->db.exec({
+            QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, TYP_REJ) "
+                           "values (11, 'Первый', 'AB 1', 'N-1', 'Kriotrak-R')"),
+            QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (22, 'Второй')"),
+            QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (1, 22, '2024-05-01 08:00:00')"),
+            QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (22, '2024-05-01 08:00:00', -18.5)"),
+            QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (22, '2024-05-01 08:05:00', -18.4)"),
+        });
+        window = &program->start();
+        button("ImageButton2")->click();
+        ASSERT_NE(list(), nullptr);
+    }
+    void TearDown() override { program.reset(); }
+
+    QAbstractButton *button(const char *name) const
+    {
+        return window->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    }
+    QMdiArea *mdi() const { return window->findChild<QMdiArea *>(); }
+    Tflistarejestratorow *list() const
+    {
+        QMdiSubWindow *child = mdi()->activeSubWindow();
+        return child ? qobject_cast<Tflistarejestratorow *>(child->widget()) : nullptr;
+    }
+    QString cell(int row, int column) const
+    {
+        return list()->RxDBGrid1->model()->index(row, column).data().toString();
+    }
+    int selectedRow() const
+    {
+        const QModelIndexList rows = list()->RxDBGrid1->selectionModel()->selectedRows();
+        return rows.isEmpty() ? -1 : rows.first().row();
+    }
+    int rows() const { return list()->RxDBGrid1->model()->rowCount(); }
+    int count(const char *sql) const { return uitest::countRows(program->db, QString::fromLatin1(sql)); }
+
+    std::unique_ptr<Program> program;
+    TForm1 *window = nullptr;
+};
+
+TEST_P(RecorderList, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
+{
+    EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
+    QMdiSubWindow *child = mdi()->activeSubWindow();
+    EXPECT_TRUE(child->isMaximized());
+    EXPECT_TRUE(child->windowFlags() & Qt::FramelessWindowHint);
+
+    const QTableView *grid = list()->RxDBGrid1;
+    const QHeaderView *header = grid->horizontalHeader();
+    const struct {
+        const char *title;
+        int width;  // at least; -1: the toolkit's default
+    } columns[] = {{"Номер регистратора", 115}, {"Название регистратора", 349}, {"Номер регистрационный", -1},
+                   {"Номер прицепа", 221},      {"Тип регистратора", 223}};
+    ASSERT_EQ(grid->model()->columnCount(), 5);
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(columns[c].title));
+        EXPECT_GE(header->sectionSize(c), columns[c].width > 0 ? columns[c].width : header->defaultSectionSize());
+    }
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("11"));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("Первый"));
+    EXPECT_EQ(cell(0, 4), QStringLiteral("Kriotrak-R"));
+    EXPECT_EQ(cell(1, 2), QString());  // NULL
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    for (const char *name : {"ibEdit", "ibusun", "ibDostawy"})
+        EXPECT_TRUE(button(name)->isVisible()) << name;
+    EXPECT_TRUE(button("ibEdit")->isEnabled());
+    EXPECT_TRUE(button("ibusun")->isEnabled());
+    EXPECT_FALSE(button("ibDostawy")->isEnabled());  // the delivery browser comes later
+}
+
+TEST_P(RecorderList, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
+{
+    for (const bool yes : {false, true}) {
+        list()->RxDBGrid1->selectRow(1);
+        program->messages.asked.clear();
+        program->messages.answer = yes;
+        button("ibusun")->click();
+        EXPECT_EQ(program->messages.asked, QStringList{kQuestion});
+        EXPECT_EQ(rows(), yes ? 1 : 2);
+        EXPECT_EQ(count("select * from REJESTRATORY where NR_REJ = 22"), yes ? 0 : 1);
+        EXPECT_EQ(selectedRow(), yes ? 0 : 1);  // reloaded only after a delete
+    }
+    EXPECT_EQ(cell(0, 0), QStringLiteral("11"));
+    EXPECT_EQ(count("select * from DOSTAWY where NR_REJ = 22"), 1);
+    EXPECT_EQ(count("select * from POZYCJE where ID_REJ = 22"), 2);
+
+    // The last recorder: afterwards the list is empty and the buttons do nothing.
+    button("ibusun")->click();
+    EXPECT_EQ(rows(), 0);
+    program->messages.asked.clear();
+    button("ibusun")->click();
+    button("ibEdit")->click();
+    EXPECT_TRUE(program->messages.asked.isEmpty());
+    EXPECT_TRUE(program->messages.shown.isEmpty());
+}
+
+TEST_P(RecorderList, EditSavesAndReloadsWithTheFirstRowSelected)
+{
+    list()->RxDBGrid1->selectRow(1);
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) {
+        EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("22"));
+        d.edit1->setText(QStringLiteral(" Второй, новый "));
+        d.SpeedButton3->click();
+    });
+    button("ibEdit")->click();
+    EXPECT_EQ(cell(1, 1), QStringLiteral("Второй, новый"));
+    EXPECT_EQ(selectedRow(), 0);
+
+    // Cancelled: reloaded all the same.
+    list()->RxDBGrid1->selectRow(1);
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
+    button("ibEdit")->click();
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(rows(), 2);
+}
+
+TEST_P(RecorderList, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
+{
+    Tflistarejestratorow *first = list();
+    button("ImageButton2")->click();
+    EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().size() == 1; }));
+    EXPECT_NE(list(), first);
+    EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
+    EXPECT_TRUE(button("ibEdit")->isVisible());
+
+    list()->SpeedButton4->click();
+    EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().isEmpty(); }));
+    EXPECT_TRUE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
+    for (const char *name : {"ibEdit", "ibusun", "ibDostawy"}) {
+        EXPECT_FALSE(button(name)->isVisible()) << name;
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecorderList, testing::Values(Engine::Embedded, Engine::Server),
+                         testsupport::engineName);
+
+} // namespace
