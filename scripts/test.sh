@@ -2,12 +2,13 @@
 # Installs what is missing, builds, starts the Firebird server the tests need,
 # runs every test (embedded engine and server) and stops the server.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
 bash scripts/install-deps.sh
 bash scripts/build.sh
-state=build/test-server
+state=$root/build/test-server
 bash scripts/test-server.sh start "$state"
-trap 'bash scripts/test-server.sh stop "$state"' EXIT
+trap 'bash "$root/scripts/test-server.sh" stop "$state"' EXIT
 set -a
 . "$state/server.env"
 set +a
