@@ -4,12 +4,14 @@
 #include "platform/programfolder.h"
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
+#include "ui/quitsignals.h"
 #include "ui/widgetmessages.h"
 
 #include <QCommandLineParser>
 
 int main(int argc, char **argv)
 {
+    BlockTerminationSignals();
     KriotrakrApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kriotrakr"));
     QCommandLineParser options;
@@ -18,6 +20,7 @@ int main(int argc, char **argv)
     options.addOption(dataDir);
     options.process(app);
     initProgramFolder(options.value(dataDir));
+    QuitOnTerminationSignals();
 
     WidgetMessages messages;
     MessageService::install(&messages);

@@ -14,10 +14,12 @@
 #include "ui/widgetmessages.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -127,6 +129,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramCaption);
     resize(1353, 835);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {  // centred, maximised a moment later
+        const QRect free = screen->availableGeometry();
+        move(qMax(free.left(), free.center().x() - width() / 2), qMax(free.top(), free.center().y() - height() / 2));
+    }
 
     auto *central = new QWidget(this);
     auto *grid = new QGridLayout(central);

@@ -125,6 +125,7 @@ void Tfnowyrejestrator::fill(int number, int presetSerial, const HeaderBlock &he
     } else {
         return;
     }
+    edit1->setFocus();  // the number is fixed: the name comes first
     setFilledText(edit1, row.NAZWA, kNameLimit);
     setFilledText(edit2, row.REJESTRACJA, kPlateLimit);
     setFilledText(edit3, row.NR_NACZEPY, kPlateLimit);

@@ -10,6 +10,7 @@
 #include "recorder/recordertext.h"
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
+#include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 #include "ui/settingsdialog.h"
 
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -91,6 +93,30 @@ HeaderBlock sampleHeader()
     return HeaderBlock(bytes);
 }
 
+// The icons of the buttons, large, on the colours they are shown on.
+void savePictures(const QString &folder)
+{
+    const char *icons[] = {"recorder-add", "recorder-list", "setup", "readout", "deliveries", "review",
+                           "report", "edit", "delete", "delivery", "save", "cancel", "logo"};
+    constexpr int cell = 112;
+    QImage sheet(cell * 13, cell, QImage::Format_ARGB32);
+    sheet.fill(QColor(0x2a, 0x3a, 0x4c));
+    QPainter p(&sheet);
+    int x = 0;
+    for (const char *icon : icons) {
+        const QString name = QString::fromLatin1(icon);
+        const bool coloured = name == QLatin1String("save") || name == QLatin1String("cancel") || name == QLatin1String("logo");
+        if (coloured)
+            p.fillRect(x, 0, cell, cell, kTileAreaColour);
+        p.drawPixmap(x + 16, 16, picturePixmap(name, {80, 80}, 1.0, coloured ? QColor() : QColor(Qt::white)));
+        x += cell;
+    }
+    p.end();
+    const QString path = QDir(folder).filePath(QStringLiteral("pictures.png"));
+    sheet.save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -102,6 +128,7 @@ int main(int argc, char **argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(out);
+    savePictures(out);
     // The database through the embedded engine, named as a network-mode server
     // path, so that no local server is asked.
     QTemporaryDir folder;
