@@ -19,7 +19,9 @@ start)
   if port_open; then
     # A server runs already (a system service): the password must be set while it is stopped.
     pkill -x firebird || true
-    for _ in $(seq 100); do pgrep -x firebird >/dev/null || break; sleep 0.2; done
+    for _ in $(seq 50); do pgrep -x firebird >/dev/null || break; sleep 0.2; done
+    pkill -KILL -x firebird || true  # it may not finish its shutdown with sessions left
+    for _ in $(seq 50); do pgrep -x firebird >/dev/null || break; sleep 0.2; done
   fi
   password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   echo "create or alter user SYSDBA password '$password' using plugin Srp; commit;" |
@@ -43,7 +45,9 @@ stop)
   if [ -f "$state/server.pid" ]; then
     pid=$(cat "$state/server.pid")
     kill "$pid" 2>/dev/null || true
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+    kill -KILL "$pid" 2>/dev/null || true  # it may not finish its shutdown with sessions left
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
     [ -f "$state/server.data" ] && rm -rf "$(cat "$state/server.data")"
     rm -f "$state/server.pid" "$state/server.env" "$state/server.data"
   fi

@@ -39,6 +39,16 @@ public:
             return;
         throw makeError();
     }
+    // As check(), letting the caller clean up before the error is thrown.
+    template <typename Cleanup>
+    void check(Cleanup cleanup)
+    {
+        if (!m_wrapper.hasData())
+            return;
+        DbError e = makeError();
+        cleanup(e);
+        throw e;
+    }
     DbError makeError()
     {
         char buf[4096];
@@ -142,11 +152,7 @@ QByteArray readBlob(IAttachment *att, ITransaction *tra, ISC_QUAD id)
             break;
         bytes.append(buf, len);
     }
-    if (st.failed()) {
-        DbError e = st.makeError();
-        blob->release();
-        throw e;
-    }
+    st.check([&](const DbError &) { blob->release(); });
     blob->close(&st);
     st.check();
     return bytes;
@@ -162,17 +168,22 @@ ISC_QUAD writeBlob(IAttachment *att, ITransaction *tra, const QByteArray &bytes)
         const unsigned len = unsigned(std::min<qsizetype>(32768, bytes.size() - pos));
         blob->putSegment(&st, len, bytes.constData() + pos);
     }
-    if (st.failed()) {
-        DbError e = st.makeError();
-        blob->release();
-        throw e;
-    }
+    st.check([&](const DbError &) { blob->release(); });
     blob->close(&st);
     st.check();
     return id;
 }
 
 } // namespace
+
+// A statement's failure; a broken connection leaves the transaction unusable.
+static void checkStatement(Status &st, Transaction &tr)
+{
+    st.check([&](const DbError &e) {
+        if (e.isNetworkError())
+            tr.abandon();
+    });
+}
 
 // --- DbError
 
@@ -408,12 +419,7 @@ void Transaction::rollback()
     closeQueries();
     Status st;
     m_handle->rollback(&st);
-    if (st.failed()) {
-        DbError e = st.makeError();
-        if (e.isNetworkError())
-            abandon();
-        throw e;
-    }
+    checkStatement(st, *this);
     m_handle = nullptr;
 }
 
@@ -570,12 +576,7 @@ void Query::prepare()
     Status st;
     IStatement *stmt = m_db.attachment()->prepare(&st, m_tr.handle(), unsigned(bytes.size()), bytes.constData(),
                                                   SQL_DIALECT_V6, IStatement::PREPARE_PREFETCH_METADATA);
-    if (st.failed()) {
-        DbError e = st.makeError();
-        if (e.isNetworkError())
-            m_tr.abandon();
-        throw e;
-    }
+    checkStatement(st, m_tr);
     m_statement = stmt;
     m_inMeta = stmt->getInputMetadata(&st);
     st.check();
@@ -735,12 +736,7 @@ void Query::execute()
     fillInput();
     Status st;
     m_statement->execute(&st, m_tr.handle(), m_inMeta, m_inBuf.data(), m_outMeta, m_outBuf.data());
-    if (st.failed()) {
-        DbError e = st.makeError();
-        if (e.isNetworkError())
-            m_tr.abandon();
-        throw e;
-    }
+    checkStatement(st, m_tr);
 }
 
 void Query::open()
@@ -752,12 +748,7 @@ void Query::open()
     fillInput();
     Status st;
     IResultSet *rs = m_statement->openCursor(&st, m_tr.handle(), m_inMeta, m_inBuf.data(), m_outMeta, 0);
-    if (st.failed()) {
-        DbError e = st.makeError();
-        if (e.isNetworkError())
-            m_tr.abandon();
-        throw e;
-    }
+    checkStatement(st, m_tr);
     m_cursor = rs;
     m_rowCount = 0;
     m_eof = false;
