@@ -38,19 +38,11 @@ bool timerActive(const QWidget &w, const char *name)
     return child<QTimer>(w, name)->isActive();
 }
 
-// The probe of a column the upgrade adds: true when it is there.
-bool upgraded()
+// True when the schema of the program's database is up to date (an upgrade
+// finds nothing to do; one that does, leaves it up to date).
+bool upToDate()
 {
-    fb::Query &q = fdm().qTmp;
-    q.setSql(QStringLiteral("select NAZWAK1 from REJESTRATORY"));
-    try {
-        q.open();
-        q.close();
-        return true;
-    } catch (const fb::DbError &) {
-        q.close();
-        return false;
-    }
+    return UpgradeSchema(fdm()).isEmpty();
 }
 
 QString upgradeErrorWithoutConnection()
@@ -98,7 +90,7 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedAndTheTimersRun)
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Termavia KT ") +
                                    VersionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
     EXPECT_TRUE(fdm().IBDatabase1.connected());
-    EXPECT_TRUE(upgraded());
+    EXPECT_TRUE(upToDate());
     EXPECT_TRUE(timerActive(w, "Timerwyszukiwanie"));
     EXPECT_EQ(child<QTimer>(w, "Timerwyszukiwanie")->interval(), 4000);
     EXPECT_TRUE(uitest::waitUntil([&] { return w.isMaximized(); }, 2000));
@@ -154,7 +146,7 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesStartsNoTimerAndTheSettingsCommandReco
     child<QAction>(w, "Ustawieniaprogramu1")->trigger();
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(fdm().IBDatabase1.connected());
-    EXPECT_FALSE(upgraded());
+    EXPECT_FALSE(upToDate());  // the reconnection did not upgrade
     EXPECT_TRUE(testsupport::readFile(program.settingsFile()).contains("NazwaSerwera=" + program.db.connectionString().toUtf8()));
 }
 
@@ -174,9 +166,10 @@ TEST(StartUpDirectMode, AMissingDatabaseFileIsCreatedAndUpgraded)
         EXPECT_TRUE(uitest::waitUntil([&] { return child<QTimer>(w, "Timerwyszukiwanie")->isActive(); }));
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("KRIOTRAKR.GDB"))));
-        EXPECT_TRUE(upgraded());
+        EXPECT_TRUE(upToDate());
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("kriotrakR.ini"))));  // reading creates nothing
-        fdm().IBDatabase1.drop();
+        if (fdm().IBDatabase1.connected())
+            fdm().IBDatabase1.drop();
     }
     MessageService::install(nullptr);
     qunsetenv("KRIOTRAKR_PASSWORD");

@@ -38,109 +38,116 @@ TEST(SettingsDialog, WorkModesAndTheirRadioItems)
 
 TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
 {
-    ProgramSettings s;
-    s.TrybPracy = 0;
-    s.password = QStringLiteral("stare-hasło");
-
-    uitest::whenModal<Tfkonfigprogramu>([](Tfkonfigprogramu &d) {
-        EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки программы"));
-        EXPECT_EQ(d.editPassword->echoMode(), QLineEdit::Password);
-        d.Edit1->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
-        d.editUser->setText(QStringLiteral(" KIEROWCA "));
-        d.editPassword->setText(QStringLiteral("nowe-hasło"));
-        d.Button2->click();
-    });
-    EXPECT_FALSE(ProgramSettingsDialog(s));
-    EXPECT_EQ(s.TrybPracy, 0);
-    EXPECT_EQ(s.NazwaSerwera, settings::kDefaultServer);
-    EXPECT_EQ(s.password, QStringLiteral("stare-hasło"));
-
-    uitest::whenModal<Tfkonfigprogramu>([](Tfkonfigprogramu &d) {
-        EXPECT_EQ(d.RadioGroup1->checkedId(), -1);
-        d.RadioGroup1->button(1)->click();
-        d.Edit1->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
-        d.editUser->setText(QStringLiteral(" KIEROWCA "));
-        d.editPassword->setText(QStringLiteral("nowe-hasło"));
-        d.Button1->click();
-    });
-    EXPECT_TRUE(ProgramSettingsDialog(s));
-    EXPECT_EQ(s.TrybPracy, 2);
-    EXPECT_EQ(s.NazwaSerwera, QStringLiteral("  serwer:/dane/baza.fdb "));  // spaces kept
-    EXPECT_EQ(s.userName, QStringLiteral("KIEROWCA"));
-    EXPECT_EQ(s.password, QStringLiteral("nowe-hasło"));
+    const ProgramSettings before = [] {
+        ProgramSettings s;
+        s.TrybPracy = 0;
+        s.password = QStringLiteral("stare-hasło");
+        return s;
+    }();
+    for (const bool confirm : {false, true}) {
+        ProgramSettings s = before;
+        uitest::whenModal<Tfkonfigprogramu>([confirm](Tfkonfigprogramu &d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки программы"));
+            EXPECT_EQ(d.editPassword->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(d.RadioGroup1->checkedId(), -1);
+            d.RadioGroup1->button(1)->click();
+            d.Edit1->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
+            d.editUser->setText(QStringLiteral(" KIEROWCA "));
+            d.editPassword->setText(QStringLiteral("nowe-hasło"));
+            (confirm ? d.Button1 : d.Button2)->click();
+        });
+        EXPECT_EQ(ProgramSettingsDialog(s), confirm);
+        if (!confirm) {
+            EXPECT_EQ(s.TrybPracy, before.TrybPracy);
+            EXPECT_EQ(s.NazwaSerwera, before.NazwaSerwera);
+            EXPECT_EQ(s.password, before.password);
+            continue;
+        }
+        EXPECT_EQ(s.TrybPracy, 2);
+        EXPECT_EQ(s.NazwaSerwera, QStringLiteral("  serwer:/dane/baza.fdb "));  // spaces kept
+        EXPECT_EQ(s.userName, QStringLiteral("KIEROWCA"));
+        EXPECT_EQ(s.password, QStringLiteral("nowe-hasło"));
+    }
 }
 
 class SettingsCommand : public testing::TestWithParam<Engine> {
 protected:
-    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        program = std::make_unique<Program>(GetParam());
+        window = &program->start();
+    }
+    void TearDown() override { program.reset(); }
+
+    // Runs the settings command, the dialog answered by the action.
+    void runCommand(std::function<void(Tfkonfigprogramu &)> answer)
+    {
+        uitest::whenModal<Tfkonfigprogramu>(std::move(answer));
+        window->findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
+    }
+    // Removes the settings file and opens a transaction, to see what the command writes and whether it reconnects.
+    void forgetFileAndOpenATransaction()
+    {
+        QFile::remove(program->settingsFile());
+        if (!fdm().TransBrowse.active())
+            fdm().TransBrowse.start();
+    }
+
+    std::unique_ptr<Program> program;
+    TForm1 *window = nullptr;
 };
 
 TEST_P(SettingsCommand, ConfirmWithoutChangesWritesAndReconnects)
 {
-    Program program(GetParam());
-    TForm1 &w = program.start();
-    QFile::remove(program.settingsFile());
-    if (!fdm().TransBrowse.active())
-        fdm().TransBrowse.start();
+    forgetFileAndOpenATransaction();
+    runCommand([](Tfkonfigprogramu &d) { d.Button1->click(); });
 
-    uitest::whenModal<Tfkonfigprogramu>([](Tfkonfigprogramu &d) { d.Button1->click(); });
-    w.findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
-
-    const QByteArray ini = testsupport::readFile(program.settingsFile());
+    const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("TrybPracy=2\r\n")) << ini.constData();
-    EXPECT_TRUE(ini.contains("NazwaSerwera=" + program.db.connectionString().toUtf8() + "\r\n")) << ini.constData();
+    EXPECT_TRUE(ini.contains("NazwaSerwera=" + program->db.connectionString().toUtf8() + "\r\n")) << ini.constData();
     EXPECT_TRUE(ini.contains("Uzytkownik=SYSDBA\r\n")) << ini.constData();
     EXPECT_FALSE(fdm().TransBrowse.active());  // the connection was closed and opened again
     EXPECT_TRUE(fdm().IBDatabase1.connected());
-    EXPECT_TRUE(program.messages.shown.isEmpty());
+    EXPECT_TRUE(program->messages.shown.isEmpty());
 }
 
 TEST_P(SettingsCommand, CancelChangesNothing)
 {
-    Program program(GetParam());
-    TForm1 &w = program.start();
-    QFile::remove(program.settingsFile());
-    if (!fdm().TransBrowse.active())
-        fdm().TransBrowse.start();
-
-    uitest::whenModal<Tfkonfigprogramu>([](Tfkonfigprogramu &d) {
+    forgetFileAndOpenATransaction();
+    runCommand([](Tfkonfigprogramu &d) {
         d.RadioGroup1->button(0)->click();
         d.Edit1->setText(QStringLiteral("gdzieś:/indziej.fdb"));
         d.Button2->click();
     });
-    w.findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
 
-    EXPECT_FALSE(QFile::exists(program.settingsFile()));
+    EXPECT_FALSE(QFile::exists(program->settingsFile()));
     EXPECT_TRUE(fdm().TransBrowse.active());  // still the same connection
-    EXPECT_EQ(w.settings().TrybPracy, 2);
-    EXPECT_EQ(w.settings().NazwaSerwera, program.db.connectionString());
+    EXPECT_EQ(window->settings().TrybPracy, 2);
+    EXPECT_EQ(window->settings().NazwaSerwera, program->db.connectionString());
 }
 
 TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
 {
-    Program program(GetParam());
-    TForm1 &w = program.start();
     const QString password = uitest::passwordOf(GetParam());
 
     // A wrong password: the connection's message (the embedded engine takes any).
-    uitest::whenModal<Tfkonfigprogramu>([](Tfkonfigprogramu &d) {
+    runCommand([](Tfkonfigprogramu &d) {
         d.editUser->setText(QStringLiteral(" SYSDBA "));
         d.editPassword->setText(QStringLiteral("złe-hasło-123"));
         d.Button1->click();
     });
-    w.findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
-    EXPECT_EQ(program.messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
-    EXPECT_EQ(w.settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
+    EXPECT_EQ(program->messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
+    EXPECT_EQ(window->settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
 
-    uitest::whenModal<Tfkonfigprogramu>([&](Tfkonfigprogramu &d) {
+    runCommand([&](Tfkonfigprogramu &d) {
         EXPECT_EQ(d.editPassword->text(), QStringLiteral("złe-hasło-123"));
         d.editPassword->setText(password);
         d.Button1->click();
     });
-    w.findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
     EXPECT_TRUE(fdm().IBDatabase1.connected());
 
-    const QByteArray ini = testsupport::readFile(program.settingsFile());
+    const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("Uzytkownik=SYSDBA\r\n")) << ini.constData();
     EXPECT_FALSE(ini.contains("123")) << ini.constData();
     if (!password.isEmpty())
