@@ -42,6 +42,10 @@ public:
     void CloseAllChildWindows();
     void ShowRecorderList();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
     // Commands.
     void ImageButton1Click();          // "Добавь регистратор"
     void ImageButton2Click();          // "Список регистраторов"
@@ -49,10 +53,6 @@ public:
     void ibusunClick();                // delete it
     void Ustawieniaprogramu1Click();   // the settings command
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
-private:
     void FormShow();
     void Timer1Timer();
     void TimerwyszukiwanieTimer();

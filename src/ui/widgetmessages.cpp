@@ -5,7 +5,8 @@
 
 void WidgetMessages::showMessage(const QString &text)
 {
-    QMessageBox::information(QApplication::activeWindow(), kProgramCaption, text);
+    QMessageBox box(QMessageBox::NoIcon, kProgramCaption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
 }
 
 bool WidgetMessages::ask(const QString &text)
