@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing need.
+# Installs the Debian 12 packages that building and running need; with "test",
+# also what the tests and benchmarks need (the Firebird server among them).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6svg6-dev qtkeychain-qt6-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
+  qt6-base-dev qt6-charts-dev qt6-svg-dev qtkeychain-qt6-dev
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   googletest libgtest-dev
-  xvfb xauth hyperfine
 )
+if [ "${1:-}" = test ]; then
+  packages+=(firebird3.0-server xvfb xauth hyperfine)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

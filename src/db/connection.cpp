@@ -1,10 +1,23 @@
 #include "db/connection.h"
 
+#include <QFileInfo>
+
+#include <unistd.h>
+
 namespace connection {
 
 namespace {
 
 const QString kLocalhost = QStringLiteral("localhost:");
+
+// A database file of this user's own, which it may open without a server: one
+// it owns, or one still to be made in a folder it owns.
+bool isOurs(const QString &file)
+{
+    const QFileInfo info(file);
+    const QFileInfo owner = info.exists() ? info : QFileInfo(info.absolutePath());
+    return owner.exists() && owner.ownerId() == getuid();
+}
 
 template <typename Action>
 void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Action action)
@@ -21,10 +34,11 @@ void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Acti
         action();
     } catch (const fb::DbError &e) {
         const QString file = localFile(connectionString);
-        if (file.isEmpty() || !(e.isNetworkError() || e.isFileAccessError()))
+        if (file.isEmpty() || !(e.isNetworkError() || e.isFileAccessError() || (e.isLoginError() && isOurs(file))))
             throw;
         // No local server answers, or it may not touch the file (it runs as its own
-        // user): the same file through the embedded engine.
+        // user), or it does not know our login for a file that is ours anyway: the
+        // same file through the embedded engine.
         db.databaseName = file;
         db.params.embedded = true;
         action();

@@ -200,6 +200,11 @@ bool DbError::isDuplicateKey() const
     return has(isc_unique_key_violation) || has(isc_no_dup);
 }
 
+bool DbError::isLoginError() const
+{
+    return has(isc_login);
+}
+
 bool DbError::isFileAccessError() const
 {
     return has(isc_io_error);

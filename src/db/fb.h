@@ -35,6 +35,7 @@ public:
     bool isNetworkError() const;  // the server could not be reached or the link broke
     bool isDuplicateKey() const;  // a primary or unique key refused the row
     bool isFileAccessError() const;  // the engine could not open or create the database file
+    bool isLoginError() const;       // the server refused the user name or password
 
 private:
     QVector<long> m_codes;

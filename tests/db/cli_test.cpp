@@ -34,6 +34,11 @@ TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
     const auto second = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
     EXPECT_EQ(second.status, 0) << second.err.constData();
     EXPECT_TRUE(second.out.isEmpty()) << second.out.constData();
+
+    // A local server that does not know our login does not keep us from our own file.
+    const auto other = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("upgrade")},
+                              {QStringLiteral("KRIOTRAKR_PASSWORD=not-the-servers")});
+    EXPECT_EQ(other.status, 0) << other.err.constData();
 }
 
 class CliDatabase : public testing::TestWithParam<Engine> {
