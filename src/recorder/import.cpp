@@ -194,6 +194,8 @@ void Importer::loadDeliveries()
     q.setSql(QStringLiteral("select ID_DOSTAWY, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK from DOSTAWY where NR_REJ = ") +
              QString::number(m_serial));
     for (q.open(); !q.eof(); q.next()) {
+        if (q.field(1).isNull())
+            continue;  // no start: no rule of the import ever picks it
         auto d = std::make_unique<Delivery>();
         d->id = q.field(0).toInt();
         d->start = q.field(1).toDateTime().toSecsSinceEpoch();
