@@ -11,6 +11,7 @@
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
 #include "ui/settingsdialog.h"
+#include "ui/setupdialog.h"
 #include "ui/widgetmessages.h"
 
 #include <QGridLayout>
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -183,9 +185,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { ImageButton1Click(); }));
     connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { ImageButton2Click(); }));
-    // The recorder set-up, the read-out, the delivery browser, the period
-    // selection and the printout header come with their windows.
-    for (int i = 2; i < 7; ++i)
+    connect(m_commandButtons[2], &QAbstractButton::clicked, this, Command([this] { ImageButton3Click(); }));
+    // The read-out, the delivery browser, the period selection and the
+    // printout header come with their windows.
+    for (int i = 3; i < 7; ++i)
         m_commandButtons[i]->setEnabled(false);
     connect(ibEdit, &QAbstractButton::clicked, this, Command([this] { ibEditClick(); }));
     connect(ibusun, &QAbstractButton::clicked, this, Command([this] { ibusunClick(); }));
@@ -328,6 +331,14 @@ void TForm1::ImageButton2Click()
 {
     CloseAllChildWindows();
     ShowRecorderList();
+}
+
+// The recorder set-up: no drive search starts while its dialog is open.
+void TForm1::ImageButton3Click()
+{
+    m_idle = false;
+    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
+    ShowSetupDialog([this] { return m_searchRunning; }, this);
 }
 
 void TForm1::ibEditClick()

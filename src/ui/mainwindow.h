@@ -49,6 +49,7 @@ private:
     // Commands.
     void ImageButton1Click();          // "Добавь регистратор"
     void ImageButton2Click();          // "Список регистраторов"
+    void ImageButton3Click();          // "Настройка параметров": the recorder set-up
     void ibEditClick();                // edit the recorder selected in the list
     void ibusunClick();                // delete it
     void Ustawieniaprogramu1Click();   // the settings command
