@@ -13,13 +13,17 @@
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 #include "ui/settingsdialog.h"
+#include "ui/setupdialog.h"
+#include "recorder/simulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -184,6 +188,26 @@ int main(int argc, char **argv)
         edit.fill(100245, 0, HeaderBlock());
         edit.show();
         save(&edit, out, QStringLiteral("recorder-dialog-edit.png"));
+        edit.hide();
+
+        // The set-up dialog on a simulated recorder kept in a folder.
+        QTemporaryDir drive;
+        QFile image(QDir(drive.path()).filePath(QStringLiteral("data0000.bin")));
+        if (image.open(QIODevice::WriteOnly))
+            image.write(SimulateImage(SimulatorOptions{}));
+        image.close();
+        qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("ZIDIZEVIZID=" + drive.path()).toUtf8());
+        TFsetup setup(nullptr, &window);
+        setup.show();
+        while (setup.Panelwait->isVisible() && setup.isVisible())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const char *tabs[] = {"setup-dialog-alarms.png", "setup-dialog-extra-alarms.png", "setup-dialog-pre-alarms.png"};
+        for (int t = 0; t < 3; ++t) {
+            setup.PageControl1->setCurrentIndex(t);
+            save(&setup, out, QString::fromLatin1(tabs[t]));
+        }
+        setup.Panelwait->show();
+        save(&setup, out, QStringLiteral("setup-dialog-waiting.png"));
     }
     RunCommand([] { fdm().IBDatabase1.close(); });
     fb::shutdownClient();
