@@ -305,14 +305,16 @@ void TFsetup::LoadSettings()
 
 void TFsetup::showSettings(const RecorderSettings &s)
 {
+    // A NUL byte ends a recorder text where it is shown; what is shown is sent.
+    const auto show = [](QLineEdit *edit, const QString &text) { edit->setText(text.section(QChar(0), 0, 0)); };
     IntEdit1->setValue(s.recordInterval);
-    Edit1->setText(s.headerLines[0]);
-    Edit2->setText(s.headerLines[1]);
-    Edit5->setText(s.footerLines[0]);
-    Edit6->setText(s.footerLines[1]);
+    show(Edit1, s.headerLines[0]);
+    show(Edit2, s.headerLines[1]);
+    show(Edit5, s.footerLines[0]);
+    show(Edit6, s.footerLines[1]);
     for (size_t n = 0; n < 4; ++n) {
-        probeNames[n]->setText(s.probeNames[n]);
-        doorNames[n]->setText(s.doorNames[n]);
+        show(probeNames[n], s.probeNames[n]);
+        show(doorNames[n], s.doorNames[n]);
     }
     for (size_t t = 0; t < 3; ++t) {
         const AlarmSet &set = kAlarmSets[t];

@@ -51,12 +51,14 @@ QByteArray recorderHeader()
     b.replace(HeaderLayout::HeaderLine2, 32, EncodeRecorderText(QStringLiteral("Холод 1")).leftJustified(32, ' '));
     // A box-drawing byte has no character: the name comes back one space longer.
     b.replace(HeaderLayout::DoorName, 16, "AB\xC4" "CD" + QByteArray(11, ' '));
+    // A NUL ends the text; what follows it is not shown.
+    b.replace(HeaderLayout::ProbeName + 32, 16, QByteArray("Pol\0\0xyz", 9) + QByteArray(7, '\0'));
     return b;
 }
 
 // The block a send of the unchanged dialog writes: the header as read with
 // the enable bytes 0 or 1, the interval 1 .. 255, texts without bytes the
-// recorder's code page table lacks, and the check word.
+// recorder's code page table lacks and cut at a NUL, and the check word.
 QByteArray normalised(QByteArray b)
 {
     for (int group : {HeaderLayout::AlarmEnabled, HeaderLayout::ExtraAlarmEnabled, HeaderLayout::PreAlarmEnabled})
@@ -65,6 +67,7 @@ QByteArray normalised(QByteArray b)
     if (b[HeaderLayout::RecordInterval] == 0)
         b[HeaderLayout::RecordInterval] = 1;
     b.replace(HeaderLayout::DoorName, 16, "ABCD" + QByteArray(12, ' '));
+    b.replace(HeaderLayout::ProbeName + 32, 16, "Pol" + QByteArray(13, ' '));
     putS16(b, HeaderLayout::Checksum, Crc16Modbus(QByteArrayView(b).first(510)));
     return b;
 }
@@ -143,7 +146,9 @@ TEST_F(SetupDialog, ShowsTheSettingsOfTheRecorder)
 
     // Every control shows its field as the header reads.
     const HeaderBlock h(recorderHeader());
-    const RecorderSettings expected = SettingsFromHeader(h);
+    RecorderSettings expected = SettingsFromHeader(h);
+    EXPECT_EQ(d->probeNames[2]->text(), QStringLiteral("Pol"));
+    expected.probeNames[2] = QStringLiteral("Pol");
     const std::optional<RecorderSettings> shown = d->settingsFromControls();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(*shown == expected);
