@@ -1,0 +1,74 @@
+#include "recorder/readout.h"
+
+#include "core/error.h"
+#include "recorder/drive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+void CopyImageFile(const QString &source, const QString &destination, const CopyProgress &progress)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+    QSaveFile out(destination);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw Error(QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+
+    const qint64 size = in.size();
+    qint64 copied = 0;
+    QByteArray block(kCopyBlockSize, Qt::Uninitialized);
+    while (copied < size) {
+        const qint64 n = in.read(block.data(), kCopyBlockSize);
+        if (n < 0)
+            throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        if (n == 0)
+            throw Error(QStringLiteral("Cannot read %1: the file ended after %2 of %3 bytes")
+                            .arg(QDir::toNativeSeparators(source))
+                            .arg(copied)
+                            .arg(size));
+        for (qint64 written = 0; written < n;) {  // a short write is followed by one that tells why
+            const qint64 w = out.write(block.constData() + written, n - written);
+            if (w <= 0)
+                throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+            written += w;
+        }
+        copied += n;
+        if (progress)
+            progress(n, size);
+    }
+    if (!out.commit())
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+}
+
+bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress)
+{
+    const QString drive = FindRecorderDrive();
+    if (drive.isEmpty())
+        return false;
+    const QString image = drive + kImageFileName;
+    if (QFile::exists(image)) {
+        const QString dump = QDir(folder).absoluteFilePath(kDumpFileName);
+        CopyImageFile(image, dump, progress);
+        files << dump;
+    }
+    return true;
+}
+
+DriveSearchResult SearchRecorderDrive()
+{
+    DriveSearchResult result;
+    try {
+        const QString drive = FindRecorderDrive();
+        if (drive.isEmpty() || !QFile::exists(drive + kImageFileName))
+            return result;
+        const HeaderBlock header = ReadHeaderBlock(drive + kImageFileName);
+        result.FoundHeaders << header;
+        result.FoundSerials << int(header.SerialNumber());
+        result.FoundCount = 1;
+    } catch (...) {
+        return DriveSearchResult();
+    }
+    return result;
+}
