@@ -25,6 +25,11 @@ int usageError(const QString &message);
 int cmdInitDb(const Options &o);
 int cmdUpgrade(const Options &o);
 int cmdImport(const Options &o);
+int cmdReadout(const Options &o);
+
+// Imports the images in order as the import command does: a summary line each;
+// an unregistered recorder is registered with registerNew, else ExitNotRegistered.
+int importFiles(Tfdm &dm, const QStringList &images, bool registerNew);
 
 // Opens the database of the settings (or of --database) on the shared data
 // module; prints the error and returns false when it cannot be opened.

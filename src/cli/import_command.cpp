@@ -43,7 +43,11 @@ int cmdImport(const Options &o)
     Tfdm &dm = fdm();
     if (!openDatabase(o, dm))
         return ExitError;
+    return importFiles(dm, images, registerNew);
+}
 
+int importFiles(Tfdm &dm, const QStringList &images, bool registerNew)
+{
     ImportCallbacks callbacks;
     // A recorder not registered yet is registered under its serial number with
     // the name and probe names its header proposes.

@@ -30,6 +30,7 @@ static const char *kUsage =
     "  upgrade                 bring the schema of an existing database up to date\n"
     "  import [--register] IMAGE...\n"
     "                          import recorder memory images into the database\n"
+    "  readout [--register]    copy the image of the connected recorder to dump0.bin and import it\n"
     "  header IMAGE            print the header fields of a recorder memory image\n"
     "  config IMAGE OUT [Name=value ...]\n"
     "                          write a configuration block built from IMAGE's header\n"
@@ -53,7 +54,7 @@ int main(int argc, char **argv)
     using namespace cli;
     const std::map<QString, std::function<int(const Options &)>> commands = {
         {QStringLiteral("init-db"), cmdInitDb},   {QStringLiteral("upgrade"), cmdUpgrade},
-        {QStringLiteral("import"), cmdImport},
+        {QStringLiteral("import"), cmdImport},    {QStringLiteral("readout"), cmdReadout},
         {QStringLiteral("header"), cmdHeader},    {QStringLiteral("config"), cmdConfig},
         {QStringLiteral("simulate"), cmdSimulate},
     };
