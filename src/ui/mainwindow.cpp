@@ -8,14 +8,19 @@
 #include "ui/errorhandler.h"
 #include "ui/passwordstore.h"
 #include "ui/pictures.h"
+#include "ui/progresswindow.h"
+#include "ui/readoutdialog.h"
+#include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
+#include "ui/searchthread.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
 #include "ui/widgetmessages.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -173,6 +178,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("Pliik1"));
+    QAction *importFile = file->addAction(QStringLiteral("Импорт файла..."));
+    importFile->setObjectName(QStringLiteral("ImportFile1"));
+    connect(importFile, &QAction::triggered, this, Command([this] { ImportFile1Click(); }));
     QAction *close = file->addAction(QStringLiteral("Закрой"));
     close->setObjectName(QStringLiteral("Zamknij1"));
     connect(close, &QAction::triggered, this, &QWidget::close);
@@ -186,9 +194,10 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { ImageButton1Click(); }));
     connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { ImageButton2Click(); }));
     connect(m_commandButtons[2], &QAbstractButton::clicked, this, Command([this] { ImageButton3Click(); }));
-    // The read-out, the delivery browser, the period selection and the
-    // printout header come with their windows.
-    for (int i = 3; i < 7; ++i)
+    connect(m_commandButtons[3], &QAbstractButton::clicked, this, Command([this] { ImageButton4Click(); }));
+    // The delivery browser, the period selection and the printout header come
+    // with their windows.
+    for (int i = 4; i < 7; ++i)
         m_commandButtons[i]->setEnabled(false);
     connect(ibEdit, &QAbstractButton::clicked, this, Command([this] { ibEditClick(); }));
     connect(ibusun, &QAbstractButton::clicked, this, Command([this] { ibusunClick(); }));
@@ -202,6 +211,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     Timerwyszukiwanie->setObjectName(QStringLiteral("Timerwyszukiwanie"));
     Timerwyszukiwanie->setInterval(4000);
     connect(Timerwyszukiwanie, &QTimer::timeout, this, Command([this] { TimerwyszukiwanieTimer(); }));
+
+    m_tiles = std::make_unique<RecorderTiles>(ScrollBox1, this);
+    pasekPostepu = new TpasekPostepu(this);
 }
 
 TForm1::~TForm1() = default;
@@ -249,19 +261,24 @@ void TForm1::TimerwyszukiwanieTimer()
     StartDriveSearch();
 }
 
-// Starts the search for a connected recorder drive. The search thread comes with
-// the recorder read-out; until then no recorder is found and the search ends at once.
+// Starts the search thread; its completion comes back on this thread.
 void TForm1::StartDriveSearch()
 {
-    DriveSearchDone();
+    auto *search = new cWatek(this);
+    connect(search, &QThread::finished, this, [this, search] { DriveSearchDone(search); });
+    search->start();
 }
 
-// Completion of a drive search, on the user-interface thread: the next search
-// starts 4 seconds after this one ended.
-void TForm1::DriveSearchDone()
+// Completion of a drive search, on the user-interface thread: the tiles follow
+// what it found, and the next search starts 4 seconds after this one ended.
+void TForm1::DriveSearchDone(cWatek *search)
 {
     m_searchRunning = false;
-    Timerwyszukiwanie->start();
+    const auto next = qScopeGuard([this, search] {
+        search->deleteLater();
+        Timerwyszukiwanie->start();
+    });
+    m_tiles->update(search->FoundSerials.mid(0, search->FoundCount), search->FoundHeaders.mid(0, search->FoundCount));
 }
 
 void TForm1::HideTileArea()
@@ -339,6 +356,31 @@ void TForm1::ImageButton3Click()
     m_idle = false;
     const auto idleAgain = qScopeGuard([this] { m_idle = true; });
     ShowSetupDialog([this] { return m_searchRunning; }, this);
+}
+
+// The read-out: no drive search starts until it has ended.
+void TForm1::ImageButton4Click()
+{
+    m_idle = false;
+    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
+    ImportSequence([this] { return ReadOutRecorder([this] { return m_searchRunning; }, this); }, *pasekPostepu);
+}
+
+// An image file chosen by the user, imported as a read-out imports the copy.
+void TForm1::ImportFile1Click()
+{
+    QFileDialog dialog(this, QStringLiteral("Импорт файла"), ProgramFolder(),
+                       QStringLiteral("Файлы регистратора (*.bin);;Все файлы (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    m_idle = false;
+    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
+    ImportSequence([&path] {
+        fdm().memPliki << path;
+        return true;
+    }, *pasekPostepu);
 }
 
 void TForm1::ibEditClick()

@@ -7,7 +7,12 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 class CommandButton;
+class RecorderTiles;
+class TpasekPostepu;
+class cWatek;
 class QMdiArea;
 class QMdiSubWindow;
 class QScrollArea;
@@ -42,6 +47,11 @@ public:
     void CloseAllChildWindows();
     void ShowRecorderList();
 
+    // The tiles of the connected recorders.
+    RecorderTiles &tiles() const { return *m_tiles; }
+    // The progress window of the imports, hidden between them.
+    TpasekPostepu *pasekPostepu;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -50,6 +60,8 @@ private:
     void ImageButton1Click();          // "Добавь регистратор"
     void ImageButton2Click();          // "Список регистраторов"
     void ImageButton3Click();          // "Настройка параметров": the recorder set-up
+    void ImageButton4Click();          // "Считывание регистрации": the read-out
+    void ImportFile1Click();           // "Импорт файла..."
     void ibEditClick();                // edit the recorder selected in the list
     void ibusunClick();                // delete it
     void Ustawieniaprogramu1Click();   // the settings command
@@ -58,7 +70,7 @@ private:
     void Timer1Timer();
     void TimerwyszukiwanieTimer();
     void StartDriveSearch();
-    void DriveSearchDone();
+    void DriveSearchDone(cWatek *search);
     void setContextButtons(bool listActive);
     Tflistarejestratorow *activeRecorderList() const;
 
@@ -75,4 +87,5 @@ private:
     QToolButton *ibEdit;
     QToolButton *ibusun;
     QToolButton *ibDostawy;
+    std::unique_ptr<RecorderTiles> m_tiles;
 };

@@ -101,9 +101,9 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedAndTheTimersRun)
     EXPECT_FALSE(w.searchRunning());
 
     // Commands whose windows come later are off; the context buttons wait for the list.
-    for (const char *name : {"ImageButton4", "ImageButton5", "ImageButton6", "ImageButton7"})
+    for (const char *name : {"ImageButton5", "ImageButton6", "ImageButton7"})
         EXPECT_FALSE(child<QAbstractButton>(w, name)->isEnabled()) << name;
-    for (const char *name : {"ImageButton1", "ImageButton2", "ImageButton3"})
+    for (const char *name : {"ImageButton1", "ImageButton2", "ImageButton3", "ImageButton4"})
         EXPECT_TRUE(child<QAbstractButton>(w, name)->isEnabled()) << name;
     EXPECT_FALSE(child<QAction>(w, "Konfiguracjaraportw1")->isEnabled());
     for (const char *name : {"ibEdit", "ibusun", "ibDostawy"}) {

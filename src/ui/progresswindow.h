@@ -1,0 +1,40 @@
+#pragma once
+// The progress window of the import: a small tool window on top of the
+// program's windows with a text line, a gauge and the button "Аннулируй",
+// which asks the running import to end after its current record.
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+class Tfdm;
+struct ImportSummary;
+
+class TpasekPostepu : public QWidget {
+    Q_OBJECT
+public:
+    explicit TpasekPostepu(QWidget *parent = nullptr);
+
+    // Sets the gauge and the text, shows the window when hidden, brings it to
+    // the front and lets the windows repaint.
+    void ShowProgress(qint64 position, qint64 maximum, const QString &text);
+
+    // "Аннулируй" was pressed since the last reset.
+    bool cancelRequested() const { return m_cancelRequested; }
+    void resetCancel() { m_cancelRequested = false; }
+
+    QLabel *Label1;
+    QProgressBar *Gauge1;
+    QToolButton *SpeedButton1;
+
+private:
+    bool m_cancelRequested = false;
+};
+
+// Sets a bar that counts in int to a position of a 64-bit maximum.
+void SetBarPosition(QProgressBar *bar, qint64 position, qint64 maximum);
+
+// Imports one image file with this window showing the progress: an unregistered
+// recorder goes through the recorder dialog, "Аннулируй" ends the import early.
+// The window is hidden at the end, also after an error.
+ImportSummary ImportWithProgress(Tfdm &dm, const QString &path, TpasekPostepu &progress);

@@ -1,0 +1,105 @@
+#include "ui/readoutdialog.h"
+
+#include "core/messages.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+#include "recorder/import.h"
+#include "recorder/readout.h"
+#include "ui/errorhandler.h"
+#include "ui/pictures.h"
+#include "ui/progresswindow.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QTimer>
+
+
+TFOdczytDanychRs::TFOdczytDanychRs(std::function<bool()> searchRunning, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint), m_searchRunning(std::move(searchRunning))
+{
+    setObjectName(QStringLiteral("FOdczytDanychRs"));
+    setWindowTitle(QStringLiteral("Считывание данных..."));
+    setFixedSize(285, 155);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(20, 57, 249, 17);
+    ProgressBar1->setMaximum(512);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+}
+
+void TFOdczytDanychRs::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    Timer1->start();
+}
+
+void TFOdczytDanychRs::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    paintPicture(p, QStringLiteral("readout-dialog"), rect());
+    QFont f = font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(20, 18, 249, 30), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
+}
+
+// Waits while a drive search runs; then reads out and closes, also after an
+// error, which the error handler has shown.
+void TFOdczytDanychRs::Timer1Timer()
+{
+    Timer1->stop();
+    if (m_searchRunning && m_searchRunning()) {
+        Timer1->start();
+        return;
+    }
+    const auto close = qScopeGuard([this] { accept(); });
+    RunCommand([this] { readOut(); });
+}
+
+void TFOdczytDanychRs::readOut()
+{
+    m_driveFound = false;
+    qint64 copied = 0;
+    m_driveFound = ReadOutRecorderDrive(ProgramFolder(), fdm().memPliki, [this, &copied](qint64 block, qint64 size) {
+        copied += block;
+        SetBarPosition(ProgressBar1, copied, size);
+        QCoreApplication::processEvents();
+    });
+}
+
+bool ReadOutRecorder(const std::function<bool()> &searchRunning, QWidget *parent)
+{
+    TFOdczytDanychRs dialog(searchRunning, parent);
+    dialog.exec();
+    return dialog.driveFound();
+}
+
+void ImportSequence(const std::function<bool()> &fill, TpasekPostepu &progress)
+{
+    Tfdm &dm = fdm();
+    dm.memPliki.clear();
+    if (!fill()) {
+        MessageService::instance().showMessage(QStringLiteral("Подключите регистратор KRIOTRAK к порту USB"));
+        return;
+    }
+    for (const QString &file : QStringList(dm.memPliki)) {
+        if (ImportWithProgress(dm, file, progress).cancelled)
+            return;
+    }
+    MessageService::instance().showMessage(QStringLiteral("OK"));
+}

@@ -1,0 +1,204 @@
+#include "ui/recordertile.h"
+
+#include "db/tfdm.h"
+#include "ui/errorhandler.h"
+#include "ui/pictures.h"
+#include "ui/recorderdialog.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace {
+
+constexpr int kPictureHeight = 113;
+constexpr int kCaptionWidth = 90;
+constexpr int kRowHeight = 17;
+const QColor kNavy(0x1b, 0x2a, 0x5c);
+const QString kUnknown = QStringLiteral("...");
+
+QFont smallBold(const QFont &base, bool underline = false)
+{
+    QFont f = base;
+    f.setPixelSize(11);
+    f.setBold(true);
+    f.setUnderline(underline);
+    return f;
+}
+
+QToolButton *pictureButton(QWidget *parent, const char *name, const char *icon, const QString &hint, int left)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setIcon(pictureIcon(QString::fromLatin1(icon), {22, 22}, kNavy));
+    b->setIconSize({22, 22});
+    b->setGeometry(left, 42, 34, 34);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setStyleSheet(QStringLiteral(
+        "QToolButton { background: rgba(255,255,255,215); border: 1px solid #7f93a8; border-radius: 5px; }"
+        "QToolButton:hover { background: #dcecfa; border-color: #2f86d6; }"));
+    return b;
+}
+
+} // namespace
+
+FoundRecorder FindRecorder(int number)
+{
+    fb::Query &q = fdm().qjestczuj;
+    q.close();
+    const auto closed = qScopeGuard([&q] { q.close(); });
+    q.setSql(QStringLiteral("select * from rejestratory where NR_REJ=") + QString::number(number));
+    q.open();
+    FoundRecorder r;
+    if (!q.eof()) {
+        r.found = true;
+        r.name = q.field(u"NAZWA").toString();
+        r.trailer = q.field(u"NR_NACZEPY").toString();
+    }
+    return r;
+}
+
+TFAuto::TFAuto(int number, const HeaderBlock &header, QWidget *parent)
+    : QFrame(parent), m_number(number), m_header(header)
+{
+    setObjectName(QStringLiteral("FAuto%1").arg(number));
+    setFixedSize(Width, Height);
+
+    // Three rows: a caption in a right-aligned column, its value beside it.
+    const QString captions[] = {QStringLiteral("Название"), QStringLiteral("Номер прицепа"), QStringLiteral("№ серийный")};
+    QLabel *values[3];
+    for (int row = 0; row < 3; ++row) {
+        const int top = kPictureHeight + 3 + row * kRowHeight + (row == 2 ? 4 : 0);
+        auto *caption = new QLabel(captions[row], this);
+        caption->setFont(smallBold(font(), true));
+        caption->setStyleSheet(QStringLiteral("color: %1").arg(palette().color(QPalette::ToolTipBase).name()));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        caption->setGeometry(4, top, kCaptionWidth, kRowHeight);
+        values[row] = new QLabel(kUnknown, this);
+        values[row]->setFont(smallBold(font()));
+        values[row]->setStyleSheet(QStringLiteral("color: white"));
+        values[row]->setGeometry(kCaptionWidth + 10, top, Width - kCaptionWidth - 16, kRowHeight);
+    }
+    nameText = values[0];
+    trailerText = values[1];
+    serialText = values[2];
+    serialText->setText(QString::number(number));
+    for (QLabel *value : values)
+        value->setObjectName(QString());
+    nameText->setObjectName(QStringLiteral("nameText"));
+    trailerText->setObjectName(QStringLiteral("trailerText"));
+    serialText->setObjectName(QStringLiteral("serialText"));
+
+    // The buttons lie over the truck's box.
+    auto *buttons = new QWidget(this);
+    buttons->setGeometry(64, 1, 184, 83);
+    ibwykres = pictureButton(buttons, "ibwykres", "review", QStringLiteral("Обзор регистрации"), 8);
+    ibwydruk = pictureButton(buttons, "ibwydruk", "delivery", QStringLiteral("Рейс"), 48);
+    // The period selection and the delivery browser come with their windows.
+    ibwykres->setEnabled(false);
+    ibwydruk->setEnabled(false);
+    Button1 = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(8, 56, 169, 25);
+    Button1->setCursor(Qt::PointingHandCursor);
+    connect(Button1, &QPushButton::clicked, this, Command([this] { Button1Click(); }));
+    showRecorder(FoundRecorder());
+}
+
+void TFAuto::showRecorder(const FoundRecorder &recorder)
+{
+    m_registered = recorder.found;
+    Button1->setVisible(!recorder.found);
+    ibwykres->setVisible(recorder.found);
+    ibwydruk->setVisible(recorder.found);
+    if (recorder.found) {
+        nameText->setText(recorder.name);
+        trailerText->setText(recorder.trailer);
+    }
+}
+
+void TFAuto::Button1Click()
+{
+    EditRecorder(0, m_number, m_header);
+    showRecorder(FindRecorder(m_number));
+}
+
+void TFAuto::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), kTileAreaColour);
+    paintPicture(p, QStringLiteral("truck"), QRectF(0, 0, Width, kPictureHeight));
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(kNavy);
+    p.drawRoundedRect(QRectF(2, kPictureHeight + 1, Width - 4, 2 * kRowHeight + 4), 6, 6);
+    p.drawRoundedRect(QRectF(2, kPictureHeight + 2 * kRowHeight + 6, Width - 4, kRowHeight + 4), 6, 6);
+}
+
+RecorderTiles::RecorderTiles(QScrollArea *area, QWidget *window) : m_area(area), m_window(window) {}
+
+void RecorderTiles::AddRecorderTile(int number, const HeaderBlock &header)
+{
+    for (const TFAuto *tile : m_tiles)
+        if (tile->number() == number)
+            return;
+    if (m_tiles.size() >= MaxTiles)
+        return;
+    const FoundRecorder recorder = FindRecorder(number);
+    auto *tile = new TFAuto(number, header, m_area->widget());
+    m_tiles << tile;
+    tile->showRecorder(recorder);
+    ArrangeTiles();
+    tile->show();
+}
+
+void RecorderTiles::RemoveMissingTiles(const QList<int> &found)
+{
+    for (qsizetype i = m_tiles.size() - 1; i >= 0; --i) {
+        if (found.contains(m_tiles[i]->number()))
+            continue;
+        delete m_tiles.takeAt(i);
+        ArrangeTiles();
+    }
+    ArrangeTiles();
+}
+
+void RecorderTiles::ArrangeTiles()
+{
+    m_area->horizontalScrollBar()->setValue(0);
+    m_area->verticalScrollBar()->setValue(0);
+    QRect used;
+    const TFAuto *previous = nullptr;
+    for (TFAuto *tile : m_tiles) {
+        if (!previous)
+            tile->move(10, 10);
+        else if (previous->x() + 2 * previous->width() + 40 <= m_window->width())
+            tile->move(previous->geometry().right() + 1 + 20, previous->y());
+        else
+            tile->move(10, previous->geometry().bottom() + 1 + 20);
+        used |= tile->geometry();
+        previous = tile;
+    }
+    // The area scrolls over the tiles it holds.
+    m_area->widget()->resize(used.isEmpty() ? QSize(0, 0) : QSize(used.right() + 11, used.bottom() + 11));
+}
+
+void RecorderTiles::update(const QList<int> &serials, const QList<HeaderBlock> &headers)
+{
+    try {
+        for (qsizetype i = 0; i < serials.size(); ++i)
+            AddRecorderTile(serials[i], headers[i]);
+        m_errorShown = false;
+    } catch (const std::exception &e) {
+        if (!m_errorShown)
+            ShowError(e);
+        m_errorShown = true;
+    }
+    RemoveMissingTiles(serials);
+}

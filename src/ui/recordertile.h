@@ -1,0 +1,86 @@
+#pragma once
+// The recorder tiles of the main window: one tile per recorder the last drive
+// search found connected, with its name, trailer and serial number and the next
+// steps for it (register it, or open its deliveries or measurement review).
+#include "recorder/headerblock.h"
+
+#include <QFrame>
+#include <QList>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+// A recorder's registration as the tiles show it.
+struct FoundRecorder {
+    bool found = false;
+    QString name;     // NAZWA
+    QString trailer;  // NR_NACZEPY, "" when NULL
+};
+
+// "select * from rejestratory where NR_REJ=<n>" on the data module's qjestczuj.
+FoundRecorder FindRecorder(int number);
+
+class TFAuto : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int Width = 255;
+    static constexpr int Height = 170;
+
+    TFAuto(int number, const HeaderBlock &header, QWidget *parent = nullptr);
+
+    int number() const { return m_number; }
+    const HeaderBlock &header() const { return m_header; }
+    bool registered() const { return m_registered; }
+    // Registered: the name and trailer texts and the picture buttons; else "..." and the add button.
+    void showRecorder(const FoundRecorder &recorder);
+
+    // The add button: the recorder dialog registering this recorder, then the
+    // registry asked again.
+    void Button1Click();
+
+    QLabel *nameText;
+    QLabel *trailerText;
+    QLabel *serialText;
+    QToolButton *ibwykres;  // "Обзор регистрации"
+    QToolButton *ibwydruk;  // "Рейс"
+    QPushButton *Button1;   // "Добавить регистратор"
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int m_number;
+    HeaderBlock m_header;
+    bool m_registered = false;
+};
+
+// The tile list of the main window, at most 200 tiles in the order added, laid
+// out on the tile area's widget.
+class RecorderTiles {
+public:
+    static constexpr int MaxTiles = 200;
+
+    // window: whose width decides how many tiles fit in a row.
+    RecorderTiles(QScrollArea *area, QWidget *window);
+
+    // Adds a tile unless one with this number exists. The look-up's database
+    // error goes to the caller, with no tile added.
+    void AddRecorderTile(int number, const HeaderBlock &header);
+    // Removes the tiles whose numbers were not found.
+    void RemoveMissingTiles(const QList<int> &found);
+    void ArrangeTiles();
+
+    // The completion of a drive search: a tile for each recorder found, then the
+    // others removed. A database error is shown once until a look-up works again.
+    void update(const QList<int> &serials, const QList<HeaderBlock> &headers);
+
+    const QList<TFAuto *> &tiles() const { return m_tiles; }
+
+private:
+    QScrollArea *m_area;
+    QWidget *m_window;
+    QList<TFAuto *> m_tiles;
+    bool m_errorShown = false;
+};

@@ -1,0 +1,229 @@
+// The read-out of the main window, the file import command and the progress
+// window, against a real database and a folder standing in for the recorder drive.
+#include "uitest.h"
+
+#include "db/recorders.h"
+#include "db/tfdm.h"
+#include "platform/programfolder.h"
+#include "recorder/import.h"
+#include "support/recorderdrive.h"
+#include "support/testsupport.h"
+#include "ui/mainwindow.h"
+#include "ui/progresswindow.h"
+#include "ui/readoutdialog.h"
+#include "ui/recorderdialog.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+using testsupport::Engine;
+using testsupport::readFile;
+using testsupport::RecorderDrive;
+using testsupport::writeFile;
+using uitest::Program;
+
+namespace {
+
+const QString kConnect = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
+
+class ReadOut : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        program = std::make_unique<Program>(GetParam());
+        window = &program->start();
+        searchTimer()->setInterval(100);  // searches come and go during the read-out
+    }
+    void TearDown() override { RecorderDrive::pullOut(); }
+
+    QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
+    void click(const char *name) const { window->findChild<QAbstractButton *>(QString::fromLatin1(name))->click(); }
+    int rows(const QString &sql) const { return uitest::countRows(program->db, sql); }
+    QString dump() const { return QDir(program->folder.path()).absoluteFilePath(QStringLiteral("dump0.bin")); }
+
+    std::unique_ptr<Program> program;
+    TForm1 *window = nullptr;
+};
+
+TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
+{
+    const QByteArray image = RecorderDrive::simulated(5151);
+    RecorderDrive drive(image);
+
+    bool idleDuring = true, searchDuring = true, timerDuring = false;
+    uitest::whenModal<Tfnowyrejestrator>([&](Tfnowyrejestrator &d) {
+        uitest::pump(400);  // timer ticks while the import waits: no search starts
+        idleDuring = window->idle();
+        searchDuring = window->searchRunning();
+        timerDuring = searchTimer()->isActive();
+        d.SpeedButton3->click();
+    });
+    click("ImageButton4");
+
+    EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
+    EXPECT_FALSE(idleDuring);
+    EXPECT_FALSE(searchDuring);
+    EXPECT_TRUE(timerDuring);
+    EXPECT_TRUE(window->idle());
+    EXPECT_EQ(fdm().memPliki, QStringList{dump()});
+    EXPECT_EQ(readFile(dump()), image);
+    const QString samples = QStringLiteral("select * from POZYCJE where ID_REJ = 5151");
+    const int stored = rows(samples);
+    EXPECT_GT(stored, 500);
+    EXPECT_GT(rows(QStringLiteral("select * from DOSTAWY where NR_REJ = 5151")), 0);
+    EXPECT_EQ(rows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 5151 and TYP_REJ = 'Kriotrak-R'")), 1);
+    // The progress window went to the end of the records and is hidden again.
+    EXPECT_FALSE(window->pasekPostepu->isVisible());
+    EXPECT_EQ(window->pasekPostepu->Gauge1->maximum(), image.size() - 4096);
+    EXPECT_EQ(window->pasekPostepu->Gauge1->value(), image.size() - 4096);
+
+    // A second read-out finds everything stored: no dialog, nothing added.
+    click("ImageButton4");
+    EXPECT_EQ(program->messages.shown, (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
+    EXPECT_EQ(rows(samples), stored);
+    EXPECT_TRUE(window->idle());
+}
+
+TEST_P(ReadOut, WithoutARecorderTheUserIsToldToConnectItAndTheSearchGoesOn)
+{
+    click("ImageButton4");
+    EXPECT_EQ(program->messages.shown, QStringList{kConnect});
+    EXPECT_TRUE(window->idle());
+    EXPECT_TRUE(fdm().memPliki.isEmpty());
+    EXPECT_TRUE(uitest::waitUntil([&] { return window->searchRunning(); }, 2000));  // the next tick searches
+
+    // A recorder drive without an image: "OK" and nothing imported.
+    RecorderDrive drive;
+    click("ImageButton4");
+    EXPECT_EQ(program->messages.shown, (QStringList{kConnect, QStringLiteral("OK")}));
+    EXPECT_FALSE(QFile::exists(dump()));
+}
+
+TEST_P(ReadOut, AFailedCopyShowsTheFileSystemsTextImportsNothingAndKeepsTheLastCopy)
+{
+    RecorderDrive drive;
+    QDir(drive.root.path()).mkdir(QStringLiteral("data0000.bin"));  // there, but no file to read
+    const QByteArray last = RecorderDrive::simulated(6161);
+    writeFile(dump(), last);
+
+    click("ImageButton4");
+    ASSERT_EQ(program->messages.shown.size(), 2) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("data0000.bin"))) << program->messages.shown[0].toStdString();
+    EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("directory"))) << program->messages.shown[0].toStdString();
+    EXPECT_EQ(program->messages.shown[1], kConnect);  // the drive-found flag stayed false
+    EXPECT_TRUE(window->idle());
+    EXPECT_TRUE(fdm().memPliki.isEmpty());
+    EXPECT_EQ(readFile(dump()), last);
+    EXPECT_EQ(rows(QStringLiteral("select * from POZYCJE")), 0);
+    EXPECT_EQ(QDir(program->folder.path()).entryList({QStringLiteral("dump0.bin*")}, QDir::Files),
+              QStringList{QStringLiteral("dump0.bin")});
+}
+
+TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
+{
+    QTemporaryDir mail;
+    const QString file = mail.filePath(QStringLiteral("from the driver.bin"));
+    writeFile(file, RecorderDrive::simulated(7171));
+    uitest::whenModal<QFileDialog>([&](QFileDialog &d) {
+        d.selectFile(file);
+        static_cast<QDialog &>(d).accept();
+    });
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton3->click(); });
+    window->findChild<QAction *>(QStringLiteral("ImportFile1"))->trigger();
+
+    EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
+    EXPECT_EQ(fdm().memPliki, QStringList{file});
+    EXPECT_GT(rows(QStringLiteral("select * from POZYCJE where ID_REJ = 7171")), 500);
+    EXPECT_TRUE(window->idle());
+
+    // A cancelled choice does nothing.
+    uitest::whenModal<QFileDialog>([](QFileDialog &d) { d.reject(); });
+    window->findChild<QAction *>(QStringLiteral("ImportFile1"))->trigger();
+    EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
+}
+
+TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportCompletesIt)
+{
+    SimulatorOptions o;
+    o.serial = 8181;
+    o.days = 365;  // a full record area: long enough to be cancelled
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("full.bin"));
+    writeFile(file, SimulateImage(o));
+    RecorderRow row;
+    row.NR_REJ = 8181;
+    row.NAZWA = QStringLiteral("Полный");
+    ASSERT_TRUE(InsertRecorder(fdm(), row));
+
+    TpasekPostepu &progress = *window->pasekPostepu;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {  // runs once the progress window lets events through
+        shown = progress.isVisible();
+        progress.SpeedButton1->click();
+    });
+    const ImportSummary first = ImportWithProgress(fdm(), file, progress);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(first.cancelled);
+    EXPECT_FALSE(progress.isVisible());
+    const ImportSummary second = ImportWithProgress(fdm(), file, progress);
+    EXPECT_FALSE(second.cancelled);
+    EXPECT_EQ(second.samplesSkipped, first.samplesStored);
+    EXPECT_GT(second.samplesStored, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ReadOut, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+
+TEST(ReadOutDialog, WaitsWhileASearchRunsThenCopies)
+{
+    QTemporaryDir folder;
+    setProgramFolder(folder.path());
+    RecorderDrive drive(RecorderDrive::simulated(9191));
+    fdm().memPliki.clear();
+
+    bool searching = true;
+    bool visibleWhileSearching = false, copiedWhileSearching = true;
+    QTimer::singleShot(2300, [&] {
+        auto *dialog = qobject_cast<TFOdczytDanychRs *>(QApplication::activeModalWidget());
+        visibleWhileSearching = dialog && dialog->isVisible() && dialog->size() == QSize(285, 155) &&
+                                dialog->windowTitle() == QStringLiteral("Считывание данных...");
+        copiedWhileSearching = !fdm().memPliki.isEmpty();
+        searching = false;
+    });
+    EXPECT_TRUE(ReadOutRecorder([&] { return searching; }));
+    EXPECT_TRUE(visibleWhileSearching);
+    EXPECT_FALSE(copiedWhileSearching);
+    EXPECT_EQ(fdm().memPliki, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
+}
+
+TEST(ProgressWindow, AStayOnTopToolWindowWithTheGaugeAndAnnuluj)
+{
+    TpasekPostepu w;
+    EXPECT_EQ(w.size(), QSize(306, 86));
+    EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(w.windowType(), Qt::Tool);
+    EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("Аннулируй"));
+    EXPECT_FALSE(w.isVisible());
+
+    w.ShowProgress(50, 200, QStringLiteral("data"));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.Gauge1->maximum(), 200);
+    EXPECT_EQ(w.Gauge1->value(), 50);
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("data"));
+    // Positions beyond int are scaled.
+    w.ShowProgress(3'000'000'000LL, 6'000'000'000LL, QString());
+    EXPECT_NEAR(double(w.Gauge1->value()) / w.Gauge1->maximum(), 0.5, 1e-6);
+
+    EXPECT_FALSE(w.cancelRequested());
+    w.SpeedButton1->click();
+    EXPECT_TRUE(w.cancelRequested());
+    w.resetCancel();
+    EXPECT_FALSE(w.cancelRequested());
+}
+
+} // namespace

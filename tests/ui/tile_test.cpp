@@ -1,0 +1,166 @@
+// The recorder tiles: kept in step with the drive search, registered in place
+// from the add button, laid out by the width of the main window.
+#include "uitest.h"
+
+#include "db/recorders.h"
+#include "db/tfdm.h"
+#include "support/recorderdrive.h"
+#include "ui/mainwindow.h"
+#include "ui/recorderdialog.h"
+#include "ui/recordertile.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using testsupport::Engine;
+using testsupport::RecorderDrive;
+using uitest::Program;
+
+namespace {
+
+class Tiles : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_SERVER(GetParam());
+        program = std::make_unique<Program>(GetParam());
+        window = &program->start();
+        searchTimer()->setInterval(100);
+    }
+    void TearDown() override { RecorderDrive::pullOut(); }
+
+    QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
+    const QList<TFAuto *> &tiles() const { return window->tiles().tiles(); }
+    bool tileCount(qsizetype n) const
+    {
+        return uitest::waitUntil([&] { return tiles().size() == n; });
+    }
+    // Stops the searches, so that the test alone adds and removes tiles.
+    void stopSearching() const
+    {
+        searchTimer()->stop();
+        ASSERT_TRUE(uitest::waitUntil([&] { return !window->searchRunning(); }));
+        searchTimer()->stop();
+    }
+
+    std::unique_ptr<Program> program;
+    TForm1 *window = nullptr;
+};
+
+TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDrive)
+{
+    RecorderDrive drive(RecorderDrive::simulated(4711));
+    ASSERT_TRUE(tileCount(1));
+    TFAuto *tile = tiles().first();
+    EXPECT_EQ(tile->geometry(), QRect(10, 10, 255, 170));
+    EXPECT_TRUE(tile->isVisible());
+    EXPECT_EQ(tile->nameText->text(), QStringLiteral("..."));
+    EXPECT_EQ(tile->trailerText->text(), QStringLiteral("..."));
+    EXPECT_EQ(tile->serialText->text(), QStringLiteral("4711"));
+    EXPECT_TRUE(tile->Button1->isVisible());
+    EXPECT_EQ(tile->Button1->text(), QStringLiteral("Добавить регистратор"));
+    EXPECT_FALSE(tile->ibwykres->isVisible());
+    EXPECT_FALSE(tile->ibwydruk->isVisible());
+
+    // Cancelled: still unregistered.
+    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
+    tile->Button1->click();
+    EXPECT_FALSE(tile->registered());
+    EXPECT_TRUE(tile->Button1->isVisible());
+
+    // Saved with the texts the header proposes: the same tile turns registered.
+    QString proposedName, numberShown;
+    uitest::whenModal<Tfnowyrejestrator>([&](Tfnowyrejestrator &d) {
+        proposedName = d.edit1->text().trimmed();
+        numberShown = d.IntEdit1->text();
+        d.edit3->setText(QStringLiteral("NP 0042"));
+        d.SpeedButton3->click();
+    });
+    tile->Button1->click();
+    EXPECT_EQ(numberShown, QStringLiteral("4711"));
+    ASSERT_EQ(tiles().size(), 1);
+    EXPECT_EQ(tiles().first(), tile);
+    EXPECT_TRUE(tile->registered());
+    EXPECT_FALSE(proposedName.isEmpty());
+    EXPECT_EQ(tile->nameText->text(), proposedName);
+    EXPECT_EQ(tile->trailerText->text(), QStringLiteral("NP 0042"));
+    EXPECT_FALSE(tile->Button1->isVisible());
+    EXPECT_TRUE(tile->ibwykres->isVisible());
+    EXPECT_TRUE(tile->ibwydruk->isVisible());
+    EXPECT_EQ(tile->ibwykres->toolTip(), QStringLiteral("Обзор регистрации"));
+    EXPECT_EQ(tile->ibwydruk->toolTip(), QStringLiteral("Рейс"));
+
+    // Renaming changes no tile; pulled out and connected again, it is read anew.
+    RecorderRow row = *ReadRecorder(fdm(), 4711);
+    row.NAZWA = QStringLiteral("Новое имя");
+    ASSERT_TRUE(UpdateRecorder(fdm(), row));
+    uitest::pump(400);
+    EXPECT_EQ(tiles().first()->nameText->text(), proposedName);
+    drive.pullOut();
+    ASSERT_TRUE(tileCount(0));
+    drive.plugIn();
+    ASSERT_TRUE(tileCount(1));
+    EXPECT_EQ(tiles().first()->nameText->text(), QStringLiteral("Новое имя"));
+    EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_P(Tiles, AreLaidOutInRowsByTheWindowsWidth)
+{
+    stopSearching();
+    window->showNormal();
+    window->resize(1353, 835);
+    RecorderTiles &t = window->tiles();
+    for (int n = 1; n <= 5; ++n)
+        t.AddRecorderTile(n, HeaderBlock());
+    t.AddRecorderTile(3, HeaderBlock());  // there already
+    const auto positions = [&] {
+        QList<QPoint> p;
+        for (const TFAuto *tile : tiles())
+            p << tile->pos();
+        return p;
+    };
+    EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}, {285, 10}, {560, 10}, {835, 10}, {10, 200}}));
+
+    // The rule asks the window's width: 285 + 2 * 255 + 40 = 835, so a third
+    // tile fits in a row of a window 835 wide and not in one 834 wide.
+    window->resize(835, 835);
+    t.ArrangeTiles();
+    EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}, {285, 10}, {560, 10}, {10, 200}, {285, 200}}));
+    window->resize(834, 835);
+    t.ArrangeTiles();
+    EXPECT_EQ(positions()[1], QPoint(285, 10));
+    EXPECT_EQ(positions()[2], QPoint(10, 200));
+
+    // Two remain: they move up.
+    t.RemoveMissingTiles({2, 5});
+    ASSERT_EQ(tiles().size(), 2);
+    EXPECT_EQ(tiles()[0]->number(), 2);
+    EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}, {285, 10}}));
+
+    // One recorder swapped for another between two searches: the new tile first.
+    t.update({9}, {HeaderBlock()});
+    ASSERT_EQ(tiles().size(), 1);
+    EXPECT_EQ(tiles()[0]->number(), 9);
+    EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}}));
+}
+
+TEST_P(Tiles, ADatabaseErrorIsShownOnceAndTheSearchGoesOn)
+{
+    fdm().IBDatabase1.close();
+    RecorderDrive drive(RecorderDrive::simulated(4712));
+    uitest::pump(1000);  // several searches
+    EXPECT_EQ(program->messages.shown.size(), 1) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(tiles().isEmpty());
+    EXPECT_TRUE(uitest::waitUntil([&] { return searchTimer()->isActive() || window->searchRunning(); }));
+
+    fdm().ConnectDatabase(program->db.connectionString());
+    ASSERT_TRUE(tileCount(1));
+    EXPECT_EQ(tiles().first()->serialText->text(), QStringLiteral("4712"));
+    EXPECT_EQ(program->messages.shown.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Tiles, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+
+} // namespace
