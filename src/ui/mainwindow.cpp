@@ -80,9 +80,8 @@ public:
     {
         setFrameShape(QFrame::NoFrame);
         viewport()->setAutoFillBackground(false);
-        auto *tiles = new QWidget;
-        tiles->setAutoFillBackground(false);
-        setWidget(tiles);
+        setWidget(new QWidget);
+        widget()->setAutoFillBackground(false);  // setWidget turned it on
     }
 
 protected:

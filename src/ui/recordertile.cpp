@@ -25,7 +25,7 @@ const QString kUnknown = QStringLiteral("...");
 QFont smallBold(const QFont &base, bool underline = false)
 {
     QFont f = base;
-    f.setPixelSize(11);
+    f.setPixelSize(10);
     f.setBold(true);
     f.setUnderline(underline);
     return f;

@@ -1,6 +1,6 @@
 // The read-out of the main window, the file import command and the progress
 // window, against a real database and a folder standing in for the recorder drive.
-#include "uitest.h"
+#include "searchingprogram.h"
 
 #include "db/recorders.h"
 #include "db/tfdm.h"
@@ -31,24 +31,11 @@ namespace {
 
 const QString kConnect = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
 
-class ReadOut : public testing::TestWithParam<Engine> {
+class ReadOut : public SearchingProgram {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_SERVER(GetParam());
-        program = std::make_unique<Program>(GetParam());
-        window = &program->start();
-        searchTimer()->setInterval(100);  // searches come and go during the read-out
-    }
-    void TearDown() override { RecorderDrive::pullOut(); }
-
-    QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
     void click(const char *name) const { window->findChild<QAbstractButton *>(QString::fromLatin1(name))->click(); }
     int rows(const QString &sql) const { return uitest::countRows(program->db, sql); }
     QString dump() const { return QDir(program->folder.path()).absoluteFilePath(QStringLiteral("dump0.bin")); }
-
-    std::unique_ptr<Program> program;
-    TForm1 *window = nullptr;
 };
 
 TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)

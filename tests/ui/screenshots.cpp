@@ -11,6 +11,9 @@
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
 #include "ui/pictures.h"
+#include "ui/progresswindow.h"
+#include "ui/readoutdialog.h"
+#include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
@@ -25,6 +28,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QPainter>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -208,6 +212,33 @@ int main(int argc, char **argv)
         }
         setup.Panelwait->show();
         save(&setup, out, QStringLiteral("setup-dialog-waiting.png"));
+        setup.hide();
+
+        // The tile of the simulated recorder once the drive search has found it
+        // (unregistered), then registered; the read-out dialog and the progress window.
+        window.CloseAllChildWindows();
+        QElapsedTimer waited;
+        waited.start();
+        while (window.tiles().tiles().isEmpty() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (!window.tiles().tiles().isEmpty()) {
+            TFAuto *tile = window.tiles().tiles().first();
+            save(tile, out, QStringLiteral("recorder-tile-unregistered.png"));
+            RecorderRow row = ProposeRecorder(tile->number(), tile->header());
+            row.NR_NACZEPY = QStringLiteral("WGM 40112");
+            InsertRecorder(fdm(), row);
+            tile->showRecorder(FindRecorder(tile->number()));
+            save(tile, out, QStringLiteral("recorder-tile.png"));
+            save(&window, out, QStringLiteral("main-window-tile.png"));
+        }
+        TFOdczytDanychRs readout([] { return true; }, &window);
+        readout.ProgressBar1->setValue(310);
+        readout.show();
+        save(&readout, out, QStringLiteral("readout-dialog.png"));
+        readout.hide();
+        window.pasekPostepu->ShowProgress(1300000, 2093056, QString());
+        save(window.pasekPostepu, out, QStringLiteral("progress-window.png"));
+        window.pasekPostepu->hide();
     }
     RunCommand([] { fdm().IBDatabase1.close(); });
     fb::shutdownClient();

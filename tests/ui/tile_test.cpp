@@ -1,6 +1,6 @@
 // The recorder tiles: kept in step with the drive search, registered in place
 // from the add button, laid out by the width of the main window.
-#include "uitest.h"
+#include "searchingprogram.h"
 
 #include "db/recorders.h"
 #include "db/tfdm.h"
@@ -20,18 +20,8 @@ using uitest::Program;
 
 namespace {
 
-class Tiles : public testing::TestWithParam<Engine> {
+class Tiles : public SearchingProgram {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_SERVER(GetParam());
-        program = std::make_unique<Program>(GetParam());
-        window = &program->start();
-        searchTimer()->setInterval(100);
-    }
-    void TearDown() override { RecorderDrive::pullOut(); }
-
-    QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
     const QList<TFAuto *> &tiles() const { return window->tiles().tiles(); }
     bool tileCount(qsizetype n) const
     {
@@ -44,9 +34,6 @@ protected:
         ASSERT_TRUE(uitest::waitUntil([&] { return !window->searchRunning(); }));
         searchTimer()->stop();
     }
-
-    std::unique_ptr<Program> program;
-    TForm1 *window = nullptr;
 };
 
 TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDrive)
