@@ -248,8 +248,13 @@ IAttachment *Database::attachment() const
     return m_attachment;
 }
 
-QByteArray Database::connectionBlock(bool creating) const
+// Attaches to the database, or creates it (SQL dialect 3) when a character set is given.
+void Database::attach(const QString &createCharacterSet, int pageSize)
 {
+    if (m_attachment)
+        throw DbError(QStringLiteral("Database already connected"));
+    prepareEmbeddedEngine();  // before the client first looks for its lock folder
+    const bool creating = !createCharacterSet.isEmpty();
     Status st;
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
     st.check();
@@ -259,53 +264,34 @@ QByteArray Database::connectionBlock(bool creating) const
     dpb->insertString(&st, isc_dpb_lc_ctype, params.lcCtype.toLatin1().constData());
     if (params.embedded)
         dpb->insertString(&st, isc_dpb_config, "Providers=Engine12");
-    if (creating)
+    if (creating) {
         dpb->insertInt(&st, isc_dpb_sql_dialect, 3);
-    QByteArray block(reinterpret_cast<const char *>(dpb->getBuffer(&st)), int(dpb->getBufferLength(&st)));
+        dpb->insertString(&st, isc_dpb_set_db_charset, createCharacterSet.toLatin1().constData());
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+    }
+    const QByteArray block(reinterpret_cast<const char *>(dpb->getBuffer(&st)), int(dpb->getBufferLength(&st)));
     dpb->dispose();
     st.check();
-    return block;
+
+    IProvider *provider = master()->getDispatcher();
+    const QByteArray name = QFile::encodeName(databaseName);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(block.constData());
+    IAttachment *att = creating ? provider->createDatabase(&st, name.constData(), unsigned(block.size()), bytes)
+                                : provider->attachDatabase(&st, name.constData(), unsigned(block.size()), bytes);
+    provider->release();
+    st.check();
+    m_attachment = att;
 }
 
 void Database::open()
 {
-    if (m_attachment)
-        return;
-    prepareEmbeddedEngine();  // before the client first looks for its lock folder
-    const QByteArray dpb = connectionBlock(false);
-    Status st;
-    IProvider *provider = master()->getDispatcher();
-    IAttachment *att = provider->attachDatabase(&st, QFile::encodeName(databaseName).constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char *>(dpb.constData()));
-    provider->release();
-    st.check();
-    m_attachment = att;
+    if (!m_attachment)
+        attach(QString(), 0);
 }
 
 void Database::create(const QString &defaultCharacterSet, int pageSize)
 {
-    if (m_attachment)
-        throw DbError(QStringLiteral("Database already connected"));
-    prepareEmbeddedEngine();  // before the client first looks for its lock folder
-    QByteArray dpb = connectionBlock(true);
-    {
-        Status st;
-        IXpbBuilder *b = master()->getUtilInterface()->getXpbBuilder(
-            &st, IXpbBuilder::DPB, reinterpret_cast<const unsigned char *>(dpb.constData()), unsigned(dpb.size()));
-        st.check();
-        b->insertString(&st, isc_dpb_set_db_charset, defaultCharacterSet.toLatin1().constData());
-        b->insertInt(&st, isc_dpb_page_size, pageSize);
-        dpb = QByteArray(reinterpret_cast<const char *>(b->getBuffer(&st)), int(b->getBufferLength(&st)));
-        b->dispose();
-        st.check();
-    }
-    Status st;
-    IProvider *provider = master()->getDispatcher();
-    IAttachment *att = provider->createDatabase(&st, QFile::encodeName(databaseName).constData(), unsigned(dpb.size()),
-                                                reinterpret_cast<const unsigned char *>(dpb.constData()));
-    provider->release();
-    st.check();
-    m_attachment = att;
+    attach(defaultCharacterSet, pageSize);
 }
 
 void Database::close()

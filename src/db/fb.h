@@ -78,7 +78,7 @@ public:
 private:
     friend class Transaction;
     friend class Query;
-    QByteArray connectionBlock(bool creating) const;
+    void attach(const QString &createCharacterSet, int pageSize);
     Firebird::IAttachment *m_attachment = nullptr;
     std::vector<Transaction *> m_transactions;
     std::vector<Query *> m_queries;
