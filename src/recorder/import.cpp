@@ -23,11 +23,6 @@ constexpr int kSampleColumns = 18;
 const char *const kSampleColumnList =
     "ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, TYP_REKORDU, FLAGA, "
     "DRZWI2, DRZWI3, DRZWI4";
-const char *const kSampleColumnTypes[kSampleColumns] = {
-    "INTEGER",      "TIMESTAMP",    "NUMERIC(9,2)", "NUMERIC(9,2)", "NUMERIC(9,2)", "NUMERIC(9,2)",
-    "NUMERIC(9,2)", "INTEGER",      "INTEGER",      "INTEGER",      "INTEGER",      "INTEGER",
-    "INTEGER",      "INTEGER",      "INTEGER",      "INTEGER",      "INTEGER",      "INTEGER",
-};
 
 // One sample row: the values of the columns above.
 struct SampleRow {
@@ -58,22 +53,61 @@ SampleRow sampleRow(const Record &r, const HeaderBlock &header)
     return row;
 }
 
-// "execute block" inserting `rows` sample rows, parameters in row order.
-QString sampleBlockSql(int rows)
+// "execute block" inserting `rows` sample rows for a server. A server spends
+// most of its time on each parameter, so a row travels as four whole numbers
+// (see packSample) which the block unpacks; doors not fitted are constants.
+constexpr int kPackedColumns = 4;
+QString sampleBlockSql(int rows, const HeaderBlock &header)
 {
     QString params;
     QString body;
     for (int r = 0; r < rows; ++r) {
-        QString values;
-        for (int c = 0; c < kSampleColumns; ++c) {
-            const QString name = QStringLiteral("V%1_%2").arg(r).arg(c);
-            params += (params.isEmpty() ? QString() : QStringLiteral(", ")) + name + QLatin1Char(' ') +
-                      QLatin1String(kSampleColumnTypes[c]) + QStringLiteral(" = ?");
-            values += (c ? QStringLiteral(", :") : QStringLiteral(":")) + name;
-        }
-        body += QStringLiteral("  insert into POZYCJE (%1) values (%2);\n").arg(QLatin1String(kSampleColumnList), values);
+        params += QStringLiteral("%1S%2 BIGINT = ?, A%2 BIGINT = ?, B%2 BIGINT = ?, C%2 BIGINT = ?")
+                      .arg(r ? QStringLiteral(", ") : QString()).arg(r);
+        const QString a = QStringLiteral(":A%1").arg(r);
+        auto field = [&](int shift, int mask) { return QStringLiteral("bin_and(bin_shr(%1, %2), %3)").arg(a).arg(shift).arg(mask); };
+        auto probe = [&](QChar word, bool high) {
+            const QString w = QStringLiteral(":%1%2").arg(word).arg(r);
+            return (high ? QStringLiteral("(bin_shr(%1, 31)").arg(w) : QStringLiteral("(bin_and(%1, 2147483647)").arg(w)) +
+                   QStringLiteral(" - 1073741824) * 0.01");
+        };
+        auto door = [&](int n) {
+            return header.DoorFitted(n) != 0 ? field(29 + 8 * (n - 1), 255) : QStringLiteral("-1");
+        };
+        const QStringList values = {
+            QStringLiteral("dateadd(:S%1 second to timestamp '1970-01-01 00:00:00')").arg(r),
+            field(0, 255),
+            probe(QLatin1Char('B'), false), probe(QLatin1Char('B'), true),
+            probe(QLatin1Char('C'), false), probe(QLatin1Char('C'), true),
+            field(25, 1) + QStringLiteral(" * 32768"), field(26, 1) + QStringLiteral(" * 32768"),
+            field(27, 1) + QStringLiteral(" * 32768"), field(28, 1) + QStringLiteral(" * 32768"),
+            door(1), field(8, 255), field(24, 1) + QStringLiteral(" + 1"), field(16, 255),
+            door(2), door(3), door(4),
+        };
+        body += QStringLiteral("  insert into POZYCJE (%1) values (%2, %3);\n")
+                    .arg(QLatin1String(kSampleColumnList))
+                    .arg(header.SerialNumber())
+                    .arg(values.join(QStringLiteral(", ")));
     }
     return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params, body);
+}
+
+// A probe value in hundredths, kept in 31 bits.
+qint64 packProbe(double value)
+{
+    return std::llround(value * 100) + (qint64(1) << 30);
+}
+
+// The four numbers a sample row travels as to sampleBlockSql's block.
+std::array<qint64, kPackedColumns> packSample(const SampleRow &row)
+{
+    qint64 a = row.ambient | qint64(row.alarms) << 8 | qint64(row.flag) << 16 | qint64(row.recordType == 2) << 24;
+    for (int i = 0; i < 4; ++i) {
+        a |= qint64(row.typ[size_t(i)] != 0) << (25 + i);
+        a |= qint64(row.doors[size_t(i)] & 255) << (29 + 8 * i);
+    }
+    return {row.time, a, packProbe(row.p[0]) | packProbe(row.p[1]) << 31,
+            packProbe(row.p[2]) | packProbe(row.p[3]) << 31};
 }
 
 struct Delivery {
@@ -146,7 +180,7 @@ ImportSummary Importer::run()
 
     loadDeliveries();
     m_blockInsert.setNamedParams(false);
-    m_blockInsert.setSql(sampleBlockSql(kRowsPerBlock));
+    m_blockInsert.setSql(sampleBlockSql(kRowsPerBlock, m_image.header()));
     m_rowInsert.setNamedParams(false);
     m_rowInsert.setSql(QStringLiteral("insert into POZYCJE (%1) values (?%2)")
                            .arg(QLatin1String(kSampleColumnList), QStringLiteral(", ?").repeated(kSampleColumns - 1)));
@@ -324,8 +358,11 @@ void Importer::insertSampleRows(const SampleRow *rows, int count)
     fb::Query &q = m_blockInsert;
     if (count == kRowsPerBlock) {
         q.paramCount();  // prepares
-        for (int r = 0; r < count; ++r)
-            bindSample(q, r * kSampleColumns, rows[r]);
+        for (int r = 0; r < count; ++r) {
+            const auto packed = packSample(rows[r]);
+            for (int c = 0; c < kPackedColumns; ++c)
+                q.setValue(r * kPackedColumns + c, packed[size_t(c)]);
+        }
         try {
             q.execute();
             m_sum.samplesStored += count;
