@@ -392,26 +392,24 @@ void Transaction::closeQueries()
             q->close();
 }
 
-void Transaction::commit()
-{
-    if (!m_handle)
-        throw DbError(QStringLiteral("Transaction is not active"));
-    closeQueries();
-    Status st;
-    m_handle->commit(&st);
-    st.check();
-    m_handle = nullptr;  // a committed transaction releases itself
-}
+void Transaction::commit() { finish(true); }
 
-void Transaction::rollback()
+void Transaction::rollback() { finish(false); }
+
+// Commits or rolls back, closing this transaction's queries first. A broken
+// connection leaves nothing to end: the handle is dropped.
+void Transaction::finish(bool commit)
 {
     if (!m_handle)
         throw DbError(QStringLiteral("Transaction is not active"));
     closeQueries();
     Status st;
-    m_handle->rollback(&st);
+    if (commit)
+        m_handle->commit(&st);
+    else
+        m_handle->rollback(&st);
     checkStatement(st, *this);
-    m_handle = nullptr;
+    m_handle = nullptr;  // an ended transaction releases itself
 }
 
 void Transaction::abandon()

@@ -105,6 +105,7 @@ public:
 
 private:
     void closeQueries();
+    void finish(bool commit);
     Database &m_db;
     QStringList m_params;
     QByteArray m_tpb;
