@@ -24,6 +24,15 @@ void bindTexts(fb::Query &q, const RecorderRow &row)
         q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.NAZWAK[size_t(i)].trimmed());
 }
 
+// Runs an insert or update of a recorder row with its values bound.
+bool saveRow(Tfdm &dm, const QString &sql, const RecorderRow &row)
+{
+    fb::Query &q = dm.qZmienbaze;
+    q.setSql(sql);
+    bindTexts(q, row);
+    return dm.ExecuteAndCommit(q);
+}
+
 } // namespace
 
 RecorderRow ProposeRecorder(int serialNumber, const HeaderBlock &header)
@@ -69,22 +78,20 @@ bool RecorderExists(Tfdm &dm, int number)
 
 bool InsertRecorder(Tfdm &dm, const RecorderRow &row)
 {
-    fb::Query &q = dm.qZmienbaze;
-    q.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2, "
-                            "NAZWAK3, NAZWAK4) values ( :NR_REJ, :NAZWA, :REJESTRACJA, :NR_NACZEPY, :NAZWAK1, "
-                            ":NAZWAK2, :NAZWAK3, :NAZWAK4)"));
-    bindTexts(q, row);
-    return dm.ExecuteAndCommit(q);
+    return saveRow(dm,
+                   QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2, "
+                                  "NAZWAK3, NAZWAK4) values ( :NR_REJ, :NAZWA, :REJESTRACJA, :NR_NACZEPY, :NAZWAK1, "
+                                  ":NAZWAK2, :NAZWAK3, :NAZWAK4)"),
+                   row);
 }
 
 bool UpdateRecorder(Tfdm &dm, const RecorderRow &row)
 {
-    fb::Query &q = dm.qZmienbaze;
-    q.setSql(QStringLiteral("update  REJESTRATORY set  NAZWA = :NAZWA,  REJESTRACJA = :REJESTRACJA, NR_NACZEPY = "
-                            ":NR_NACZEPY,  NAZWAK1 = :NAZWAK1 , NAZWAK2 = :NAZWAK2 , NAZWAK3 = :NAZWAK3 , NAZWAK4 = "
-                            ":NAZWAK4 where NR_REJ = :NR_REJ"));
-    bindTexts(q, row);
-    return dm.ExecuteAndCommit(q);
+    return saveRow(dm,
+                   QStringLiteral("update  REJESTRATORY set  NAZWA = :NAZWA,  REJESTRACJA = :REJESTRACJA, NR_NACZEPY = "
+                                  ":NR_NACZEPY,  NAZWAK1 = :NAZWAK1 , NAZWAK2 = :NAZWAK2 , NAZWAK3 = :NAZWAK3 , NAZWAK4 = "
+                                  ":NAZWAK4 where NR_REJ = :NR_REJ"),
+                   row);
 }
 
 bool DeleteRecorder(Tfdm &dm, int number)
