@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_set>
@@ -14,26 +15,32 @@
 
 namespace {
 
-constexpr int kBatchRecords = 4096;   // records examined between two commits at most
+constexpr int kBatchRecords = 16384;  // records examined between two commits at most
 constexpr qint64 kBatchMs = 1000;     // time between two commits at most
 constexpr qint64 kProgressMs = 50;
-constexpr int kRowsPerBlock = 32;     // sample rows sent to a server in one statement    // sample rows sent in one statement
+constexpr int kRowsPerBlock = 32;     // sample rows sent in one statement
 constexpr int kSampleColumns = 18;
 
 const char *const kSampleColumnList =
     "ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, TYP_REKORDU, FLAGA, "
     "DRZWI2, DRZWI3, DRZWI4";
 
-// One sample row: the values of the columns above.
+// One sample row. Its values split in two: those that change from sample to
+// sample (time, ambient value, probe values) and the rest, which stay the same
+// over long runs of samples (the row's "kind": probe types, doors, alarms,
+// record type, flag).
 struct SampleRow {
     qint64 time;  // seconds
     int ambient;
-    std::array<double, 4> p;
-    std::array<int, 4> typ;
-    std::array<int, 4> doors;
-    int alarms;
-    int recordType;
-    int flag;
+    std::array<qint16, 4> probe;  // as recorded: tenths of a degree, or raw when typ is 32768
+    std::array<int, 11> kind;     // TYP1..TYP4, DRZWI..DRZWI4, ALARMY, TYP_REKORDU, FLAGA
+
+    double p(int i) const { return kind[size_t(i)] != 0 ? double(probe[size_t(i)]) : probe[size_t(i)] / 10.0; }
+    int typ(int i) const { return kind[size_t(i)]; }
+    int door(int i) const { return kind[size_t(4 + i)]; }
+    int alarms() const { return kind[8]; }
+    int recordType() const { return kind[9]; }
+    int flag() const { return kind[10]; }
 };
 
 SampleRow sampleRow(const Record &r, const HeaderBlock &header)
@@ -42,72 +49,52 @@ SampleRow sampleRow(const Record &r, const HeaderBlock &header)
     row.time = r.RawTime;
     row.ambient = r.AmbientByte;
     for (int i = 0; i < 4; ++i) {
-        const int v = r.probeValid(i) ? r.ProbeValue[size_t(i)] : -3000;
-        row.typ[size_t(i)] = r.probeRaw(i) ? 32768 : 0;
-        row.p[size_t(i)] = r.probeRaw(i) ? double(v) : v / 10.0;
-        row.doors[size_t(i)] = header.DoorFitted(i + 1) != 0 ? r.DoorState[size_t(i)] : -1;
+        row.probe[size_t(i)] = r.probeValid(i) ? r.ProbeValue[size_t(i)] : qint16(-3000);
+        row.kind[size_t(i)] = r.probeRaw(i) ? 32768 : 0;
+        row.kind[size_t(4 + i)] = header.DoorFitted(i + 1) != 0 ? r.DoorState[size_t(i)] : -1;
     }
-    row.alarms = r.AlarmBits;
-    row.recordType = r.RecordType;
-    row.flag = r.RecordFlag;
+    row.kind[8] = r.AlarmBits;
+    row.kind[9] = r.RecordType;
+    row.kind[10] = r.RecordFlag;
     return row;
 }
 
-// "execute block" inserting `rows` sample rows for a server. A server spends
-// most of its time on each parameter, so a row travels as four whole numbers
-// (see packSample) which the block unpacks; doors not fitted are constants.
-constexpr int kPackedColumns = 4;
-QString sampleBlockSql(int rows, const HeaderBlock &header)
+// "execute block" inserting up to `rows` sample rows of one kind. The engine
+// spends most of its time on each value that arrives as a parameter, so the
+// kind's values come once for the block, and each row travels as two whole
+// numbers (see packSample) which the block unpacks. Empty slots are NULL.
+QString sampleBlockSql(int rows)
 {
-    QString params;
+    QString params = QStringLiteral("R INTEGER = ?, M1 NUMERIC(9,2) = ?, M2 NUMERIC(9,2) = ?, M3 NUMERIC(9,2) = ?, "
+                                    "M4 NUMERIC(9,2) = ?");
+    for (int k = 0; k < 11; ++k)
+        params += QStringLiteral(", K%1 INTEGER = ?").arg(k);
     QString body;
     for (int r = 0; r < rows; ++r) {
-        params += QStringLiteral("%1S%2 BIGINT = ?, A%2 BIGINT = ?, B%2 BIGINT = ?, C%2 BIGINT = ?")
-                      .arg(r ? QStringLiteral(", ") : QString()).arg(r);
-        const QString a = QStringLiteral(":A%1").arg(r);
-        auto field = [&](int shift, int mask) { return QStringLiteral("bin_and(bin_shr(%1, %2), %3)").arg(a).arg(shift).arg(mask); };
-        auto probe = [&](QChar word, bool high) {
-            const QString w = QStringLiteral(":%1%2").arg(word).arg(r);
-            return (high ? QStringLiteral("(bin_shr(%1, 31)").arg(w) : QStringLiteral("(bin_and(%1, 2147483647)").arg(w)) +
-                   QStringLiteral(" - 1073741824) * 0.01");
+        params += QStringLiteral(", S%1 BIGINT = ?, Q%1 BIGINT = ?").arg(r);
+        auto probe = [&](int i) {  // the i-th 16 bits of Q, with their sign
+            const QString q = i == 3 ? QStringLiteral(":Q%1").arg(r) : QStringLiteral("bin_shl(:Q%1, %2)").arg(r).arg(48 - 16 * i);
+            return QStringLiteral("bin_shr(%1, 48) * :M%2").arg(q).arg(i + 1);
         };
-        auto door = [&](int n) {
-            return header.DoorFitted(n) != 0 ? field(29 + 8 * (n - 1), 255) : QStringLiteral("-1");
-        };
-        const QStringList values = {
-            QStringLiteral("dateadd(:S%1 second to timestamp '1970-01-01 00:00:00')").arg(r),
-            field(0, 255),
-            probe(QLatin1Char('B'), false), probe(QLatin1Char('B'), true),
-            probe(QLatin1Char('C'), false), probe(QLatin1Char('C'), true),
-            field(25, 1) + QStringLiteral(" * 32768"), field(26, 1) + QStringLiteral(" * 32768"),
-            field(27, 1) + QStringLiteral(" * 32768"), field(28, 1) + QStringLiteral(" * 32768"),
-            door(1), field(8, 255), field(24, 1) + QStringLiteral(" + 1"), field(16, 255),
-            door(2), door(3), door(4),
-        };
-        body += QStringLiteral("  insert into POZYCJE (%1) values (%2, %3);\n")
+        body += QStringLiteral("  if (:S%1 is not null) then insert into POZYCJE (%2) values (:R, "
+                               "dateadd(bin_and(:S%1, 4294967295) second to timestamp '1970-01-01 00:00:00'), "
+                               "bin_shr(:S%1, 32), %3, %4, %5, %6, :K0, :K1, :K2, :K3, :K4, :K8, :K9, :K10, :K5, :K6, :K7);\n")
+                    .arg(r)
                     .arg(QLatin1String(kSampleColumnList))
-                    .arg(header.SerialNumber())
-                    .arg(values.join(QStringLiteral(", ")));
+                    .arg(probe(0), probe(1), probe(2), probe(3));
     }
     return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params, body);
 }
+constexpr int kBlockKindParams = 16;  // R, M1..M4, K0..K10
 
-// A probe value in hundredths, kept in 31 bits.
-qint64 packProbe(double value)
+// The two numbers a sample row travels as to sampleBlockSql's block: the time
+// with the ambient value above it, and the four probe values in 16 bits each.
+std::array<qint64, 2> packSample(const SampleRow &row)
 {
-    return std::llround(value * 100) + (qint64(1) << 30);
-}
-
-// The four numbers a sample row travels as to sampleBlockSql's block.
-std::array<qint64, kPackedColumns> packSample(const SampleRow &row)
-{
-    qint64 a = row.ambient | qint64(row.alarms) << 8 | qint64(row.flag) << 16 | qint64(row.recordType == 2) << 24;
-    for (int i = 0; i < 4; ++i) {
-        a |= qint64(row.typ[size_t(i)] != 0) << (25 + i);
-        a |= qint64(row.doors[size_t(i)] & 255) << (29 + 8 * i);
-    }
-    return {row.time, a, packProbe(row.p[0]) | packProbe(row.p[1]) << 31,
-            packProbe(row.p[2]) | packProbe(row.p[3]) << 31};
+    quint64 q = 0;
+    for (int i = 0; i < 4; ++i)
+        q |= quint64(quint16(row.probe[size_t(i)])) << (16 * i);
+    return {row.time | qint64(row.ambient) << 32, qint64(q)};
 }
 
 struct Delivery {
@@ -128,15 +115,17 @@ public:
     ImportSummary run();
 
 private:
+    std::optional<QString> storedModel();
     void loadDeliveries();
     void sample(const Record &r);
     void deliveryStart(qint64 t, int number);
     void deliveryEnd(qint64 t, int number);
     void loadStoredTimes(qint64 firstRecord, qint64 endRecord);
+    bool hasChanges() const;
     void flush();
     void insertSamples();
-    void insertSampleRows(const SampleRow *rows, int count);
-    void bindSample(fb::Query &q, int base, const SampleRow &row);
+    void insertSampleRows(const SampleRow *const *rows, int count);
+    void bindSample(fb::Query &q, const SampleRow &row);
     void storeDeliveries();
     int nextDeliveryId();
     bool execute(fb::Query &q);
@@ -167,20 +156,26 @@ private:
 ImportSummary Importer::run()
 {
     m_sum.serialNumber = m_serial;
-    if (!RecorderExists(m_dm, m_serial)) {
+    std::optional<QString> model = storedModel();
+    if (!model) {
         if (!m_cb.registerRecorder || !m_cb.registerRecorder(m_serial, m_image.header())) {
             m_sum.abandoned = true;
             return m_sum;
         }
+        model = storedModel();
     }
-    m_dm.qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") +
-                           QString::number(m_serial));
-    m_dm.qZmienbaze.param(u"TYP_REJ").setString(ModelText(m_image.header().ModelFlag()));
-    m_dm.ExecuteAndCommit(m_dm.qZmienbaze);
+    // The model text is written when it changes (a write costs a synchronous
+    // page write at its commit, and a re-import should write nothing).
+    if (const QString text = ModelText(m_image.header().ModelFlag()); model != text) {
+        m_dm.qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") +
+                               QString::number(m_serial));
+        m_dm.qZmienbaze.param(u"TYP_REJ").setString(text);
+        m_dm.ExecuteAndCommit(m_dm.qZmienbaze);
+    }
 
     loadDeliveries();
     m_blockInsert.setNamedParams(false);
-    m_blockInsert.setSql(sampleBlockSql(kRowsPerBlock, m_image.header()));
+    m_blockInsert.setSql(sampleBlockSql(kRowsPerBlock));
     m_rowInsert.setNamedParams(false);
     m_rowInsert.setSql(QStringLiteral("insert into POZYCJE (%1) values (?%2)")
                            .arg(QLatin1String(kSampleColumnList), QStringLiteral(", ?").repeated(kSampleColumns - 1)));
@@ -220,6 +215,19 @@ ImportSummary Importer::run()
     if (m_cb.progress && count > 0)
         m_cb.progress(total, total);
     return m_sum;
+}
+
+// The recorder's stored model text ("" for none), or nothing when it is not registered.
+std::optional<QString> Importer::storedModel()
+{
+    fb::Query &q = m_dm.qTmp;
+    q.setSql(QStringLiteral("select TYP_REJ from REJESTRATORY where NR_REJ = ") + QString::number(m_serial));
+    q.open();
+    std::optional<QString> model;
+    if (!q.eof())
+        model = q.field(0).toString();
+    q.close();
+    return model;
 }
 
 void Importer::loadDeliveries()
@@ -314,8 +322,19 @@ void Importer::deliveryEnd(qint64 t, int number)
         d->end = t;
 }
 
+bool Importer::hasChanges() const
+{
+    if (!m_pending.empty() || !m_new.empty())
+        return true;
+    return std::any_of(m_deliveries.begin(), m_deliveries.end(),
+                       [](const auto &d) { return d->id != 0 && d->end != d->storedEnd; });
+}
+
 void Importer::flush()
 {
+    // A batch without changes commits nothing: a commit writes pages even then.
+    if (!hasChanges())
+        return;
     fb::Transaction &tr = m_dm.TransEdit;
     if (!tr.active())
         tr.start();
@@ -335,48 +354,59 @@ void Importer::flush()
     }
 }
 
-void Importer::bindSample(fb::Query &q, int base, const SampleRow &row)
+void Importer::bindSample(fb::Query &q, const SampleRow &row)
 {
-    q.setValue(base + 0, qint64(m_serial));
-    q.setValue(base + 1, wallTimeFromSecs(row.time));
-    q.setValue(base + 2, double(row.ambient));
+    q.setValue(0, qint64(m_serial));
+    q.setValue(1, wallTimeFromSecs(row.time));
+    q.setValue(2, double(row.ambient));
     for (int i = 0; i < 4; ++i) {
-        q.setValue(base + 3 + i, row.p[size_t(i)]);
-        q.setValue(base + 7 + i, qint64(row.typ[size_t(i)]));
+        q.setValue(3 + i, row.p(i));
+        q.setValue(7 + i, qint64(row.typ(i)));
     }
-    q.setValue(base + 11, qint64(row.doors[0]));
-    q.setValue(base + 12, qint64(row.alarms));
-    q.setValue(base + 13, qint64(row.recordType));
-    q.setValue(base + 14, qint64(row.flag));
-    q.setValue(base + 15, qint64(row.doors[1]));
-    q.setValue(base + 16, qint64(row.doors[2]));
-    q.setValue(base + 17, qint64(row.doors[3]));
+    q.setValue(11, qint64(row.door(0)));
+    q.setValue(12, qint64(row.alarms()));
+    q.setValue(13, qint64(row.recordType()));
+    q.setValue(14, qint64(row.flag()));
+    q.setValue(15, qint64(row.door(1)));
+    q.setValue(16, qint64(row.door(2)));
+    q.setValue(17, qint64(row.door(3)));
 }
 
-void Importer::insertSampleRows(const SampleRow *rows, int count)
+// Inserts up to kRowsPerBlock rows of one kind in one statement; when the
+// database refuses one of them (stored meanwhile by another workstation) the
+// statement leaves nothing behind and the rows go one by one.
+void Importer::insertSampleRows(const SampleRow *const *rows, int count)
 {
     fb::Query &q = m_blockInsert;
-    if (count == kRowsPerBlock) {
-        q.paramCount();  // prepares
-        for (int r = 0; r < count; ++r) {
-            const auto packed = packSample(rows[r]);
-            for (int c = 0; c < kPackedColumns; ++c)
-                q.setValue(r * kPackedColumns + c, packed[size_t(c)]);
+    q.paramCount();  // prepares
+    const SampleRow &first = *rows[0];
+    q.setValue(0, qint64(m_serial));
+    for (int i = 0; i < 4; ++i)
+        q.setValue(1 + i, first.typ(i) != 0 ? 1.0 : 0.1);
+    for (int k = 0; k < 11; ++k)
+        q.setValue(5 + k, qint64(first.kind[size_t(k)]));
+    for (int r = 0; r < kRowsPerBlock; ++r) {
+        const int base = kBlockKindParams + 2 * r;
+        if (r < count) {
+            const auto packed = packSample(*rows[r]);
+            q.setValue(base, packed[0]);
+            q.setValue(base + 1, packed[1]);
+        } else {
+            q.setValue(base, fb::Value());
+            q.setValue(base + 1, fb::Value());
         }
-        try {
-            q.execute();
-            m_sum.samplesStored += count;
-            return;
-        } catch (const fb::DbError &e) {
-            if (e.isNetworkError())
-                throw;
-            // One row was refused (stored meanwhile by another workstation): the
-            // statement left nothing behind; the rows go one by one.
-        }
+    }
+    try {
+        q.execute();
+        m_sum.samplesStored += count;
+        return;
+    } catch (const fb::DbError &e) {
+        if (e.isNetworkError())
+            throw;
     }
     m_rowInsert.paramCount();
     for (int r = 0; r < count; ++r) {
-        bindSample(m_rowInsert, 0, rows[r]);
+        bindSample(m_rowInsert, *rows[r]);
         try {
             m_rowInsert.execute();
             ++m_sum.samplesStored;
@@ -390,15 +420,20 @@ void Importer::insertSampleRows(const SampleRow *rows, int count)
 
 void Importer::insertSamples()
 {
-    // A server gets a few dozen rows a statement, to save round trips; the
-    // embedded engine inserts single rows faster than it runs blocks.
-    const int n = int(m_pending.size());
-    int done = 0;
-    if (!m_dm.IBDatabase1.params.embedded)
-        for (; done + kRowsPerBlock <= n; done += kRowsPerBlock)
-            insertSampleRows(m_pending.data() + done, kRowsPerBlock);
-    if (done < n)
-        insertSampleRows(m_pending.data() + done, n - done);
+    // Rows of one kind go together, a block at a time; within a kind they keep
+    // the image's order.
+    std::vector<const SampleRow *> rows;
+    rows.reserve(m_pending.size());
+    for (const SampleRow &row : m_pending)
+        rows.push_back(&row);
+    std::stable_sort(rows.begin(), rows.end(), [](const SampleRow *a, const SampleRow *b) { return a->kind < b->kind; });
+    for (size_t i = 0; i < rows.size();) {
+        size_t n = 1;
+        while (i + n < rows.size() && int(n) < kRowsPerBlock && rows[i + n]->kind == rows[i]->kind)
+            ++n;
+        insertSampleRows(rows.data() + i, int(n));
+        i += n;
+    }
     m_pending.clear();
 }
 
