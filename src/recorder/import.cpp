@@ -2,6 +2,7 @@
 
 #include "core/walltime.h"
 #include "db/recorders.h"
+#include "db/samples.h"
 #include "db/tfdm.h"
 #include "recorder/memoryimage.h"
 
@@ -137,7 +138,8 @@ private:
     const int m_serial;
     ImportSummary m_sum;
 
-    std::unordered_set<qint64> m_storedTimes;  // sample times of this batch's span stored already
+    StoredSampleTimes m_storedLookUp{m_dm, m_serial};
+    std::unordered_set<qint64> m_storedTimes;  // sample times of this batch stored already
     std::vector<SampleRow> m_pending;          // samples to insert at the next commit
 
     std::vector<std::unique_ptr<Delivery>> m_deliveries;  // this recorder's, stored and new
@@ -254,31 +256,17 @@ void Importer::loadDeliveries()
     q.close();
 }
 
-// The stored sample times of this recorder within the span of the coming records.
+// The stored sample times of this recorder among the coming records'.
 void Importer::loadStoredTimes(qint64 firstRecord, qint64 endRecord)
 {
-    m_storedTimes.clear();
-    quint32 lo = 0xFFFFFFFF, hi = 0;
+    std::vector<qint64> times;
+    times.reserve(size_t(endRecord - firstRecord));
     for (qint64 i = firstRecord; i < endRecord; ++i) {
         const char *b = m_image.recordBytes(i);
-        if (b[0] != SampleRecord && b[0] != SampleRecord2)
-            continue;
-        const quint32 t = DecodeRecord(b).RawTime;
-        lo = std::min(lo, t);
-        hi = std::max(hi, t);
+        if (b[0] == SampleRecord || b[0] == SampleRecord2)
+            times.push_back(DecodeRecord(b).RawTime);
     }
-    if (lo > hi)
-        return;
-    fb::Query &q = m_dm.qTmp;
-    q.setSql(QStringLiteral("select DATA from POZYCJE where ID_REJ = %1 and DATA between :A and :B").arg(m_serial));
-    q.param(u"A").setDateTime(wallTimeFromSecs(lo));
-    q.param(u"B").setDateTime(wallTimeFromSecs(hi));
-    for (q.open(); !q.eof(); q.next()) {
-        const qint64 ms = q.field(0).toDateTime().toMSecsSinceEpoch();
-        if (ms % 1000 == 0)  // a time with a fraction never equals a record's time
-            m_storedTimes.insert(ms / 1000);
-    }
-    q.close();
+    m_storedTimes = m_storedLookUp.lookUp(std::move(times));
 }
 
 void Importer::sample(const Record &r)
