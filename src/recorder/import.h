@@ -6,9 +6,10 @@
 //
 // The stored result equals that of examining the records one by one and
 // committing each change at once; for speed the import looks the recorder's
-// stored samples up in bulk and commits its changes in batches (a few thousand
-// records or about a second each). A failure loses at most the batch not yet
-// committed, and importing the same image again completes the work.
+// stored samples up in bulk, sends samples a block of rows at a time and commits
+// its changes in batches (up to 16,384 records or about a second each). A
+// failure loses at most the batch not yet committed, and importing the same
+// image again completes the work.
 #include <QString>
 
 #include <functional>
