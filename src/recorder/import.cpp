@@ -128,7 +128,7 @@ private:
     void insertSampleRows(const SampleRow *const *rows, int count);
     void bindSample(fb::Query &q, const SampleRow &row);
     void storeDeliveries();
-    int nextDeliveryId();
+    int nextDeliveryId(bool readLargest);
     bool execute(fb::Query &q);
     Delivery *latestBefore(const std::map<qint64, Delivery *> &byStart, qint64 t);
 
@@ -153,6 +153,7 @@ private:
     // Sample inserts, in the edit transaction like every change.
     fb::Query m_blockInsert{m_dm.IBDatabase1, m_dm.TransEdit};
     fb::Query m_rowInsert{m_dm.IBDatabase1, m_dm.TransEdit};
+    fb::Query m_endUpdate{m_dm.IBDatabase1, m_dm.TransEdit};
 };
 
 ImportSummary Importer::run()
@@ -408,52 +409,62 @@ void Importer::insertSampleRows(const SampleRow *const *rows, int count)
 
 void Importer::insertSamples()
 {
-    // Rows of one kind go together, a block at a time; within a kind they keep
-    // the image's order.
-    std::vector<const SampleRow *> rows;
-    rows.reserve(m_pending.size());
-    for (const SampleRow &row : m_pending)
-        rows.push_back(&row);
-    std::stable_sort(rows.begin(), rows.end(), [](const SampleRow *a, const SampleRow *b) { return a->kind < b->kind; });
-    for (size_t i = 0; i < rows.size();) {
-        size_t n = 1;
-        while (i + n < rows.size() && int(n) < kRowsPerBlock && rows[i + n]->kind == rows[i]->kind)
-            ++n;
-        insertSampleRows(rows.data() + i, int(n));
-        i += n;
+    // Rows of one kind go together, a block at a time, in the image's order.
+    std::map<std::array<int, 11>, std::vector<const SampleRow *>> byKind;
+    std::vector<const SampleRow *> *group = nullptr;
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        const SampleRow &row = m_pending[i];
+        if (i == 0 || row.kind != m_pending[i - 1].kind)  // neighbours mostly share their kind
+            group = &byKind[row.kind];
+        group->push_back(&row);
     }
+    for (const auto &[kind, rows] : byKind)
+        for (size_t i = 0; i < rows.size(); i += kRowsPerBlock)
+            insertSampleRows(rows.data() + i, int(std::min<size_t>(kRowsPerBlock, rows.size() - i)));
     m_pending.clear();
 }
 
-int Importer::nextDeliveryId()
+// The next delivery identifier: the largest stored one plus one. The largest is
+// read once per batch (reading it means reading the whole table) and again when
+// another workstation took an identifier meanwhile; this batch's own rows,
+// not committed yet, count through m_lastId.
+int Importer::nextDeliveryId(bool readLargest)
 {
-    fb::Query &q = m_dm.qTmp;
-    q.setSql(QStringLiteral("select max(ID_DOSTAWY) as maxd from DOSTAWY "));
-    q.open();
-    const int maxd = q.field(0).toInt();
-    q.close();
-    m_lastId = std::max(m_lastId, maxd) + 1;
-    return m_lastId;
+    if (readLargest) {
+        fb::Query &q = m_dm.qTmp;
+        q.setSql(QStringLiteral("select max(ID_DOSTAWY) as maxd from DOSTAWY "));
+        q.open();
+        m_lastId = std::max(m_lastId, q.field(0).toInt());
+        q.close();
+    }
+    return ++m_lastId;
 }
 
 void Importer::storeDeliveries()
 {
-    fb::Query &q = m_dm.qZapiszTMP;
+    // Both statements keep their text, so each is prepared once per import.
+    fb::Query &insert = m_dm.qZapiszTMP;
+    insert.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK) "
+                                 "values (:ID, :NR_REJ, :DATA_START, :DATA_KONIEC, :NR)"));
     m_lastId = 0;
+    bool readLargest = true;
     for (Delivery *d : m_new) {
         // Identifiers are the largest plus one, which other workstations rely on;
         // when another one took it meanwhile, the next one is taken.
         for (int attempt = 0; attempt < 100 && d->id == 0; ++attempt) {
             if (attempt > 0 && !m_refusedDuplicate)
                 break;
-            const int id = nextDeliveryId();
-            q.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK) "
-                                    "values (%1, %2, :DATA_START, :DATA_KONIEC, %3)")
-                         .arg(id).arg(m_serial).arg(d->number));
-            q.param(u"DATA_START").setDateTime(wallTimeFromSecs(d->start));
-            q.param(u"DATA_KONIEC").setDateTime(d->end ? wallTimeFromSecs(*d->end) : QDateTime());
-            if (execute(q))
+            const int id = nextDeliveryId(readLargest);
+            readLargest = false;
+            insert.param(u"ID").setInt(id);
+            insert.param(u"NR_REJ").setInt(m_serial);
+            insert.param(u"DATA_START").setDateTime(wallTimeFromSecs(d->start));
+            insert.param(u"DATA_KONIEC").setDateTime(d->end ? wallTimeFromSecs(*d->end) : QDateTime());
+            insert.param(u"NR").setInt(d->number);
+            if (execute(insert))
                 d->id = id;
+            else
+                readLargest = m_refusedDuplicate;
         }
         if (d->id == 0)
             continue;
@@ -463,12 +474,14 @@ void Importer::storeDeliveries()
         d->storedEnd = d->end;
     }
     m_new.clear();
+    fb::Query &update = m_endUpdate;
+    update.setSql(QStringLiteral("update DOSTAWY set DATA_KONIEC = :DK where ID_DOSTAWY = :ID"));
     for (const auto &d : m_deliveries) {
         if (d->id == 0 || d->end == d->storedEnd)
             continue;
-        q.setSql(QStringLiteral("update DOSTAWY set DATA_KONIEC = :DK where ID_DOSTAWY=") + QString::number(d->id));
-        q.param(u"DK").setDateTime(wallTimeFromSecs(*d->end));
-        if (execute(q))
+        update.param(u"DK").setDateTime(wallTimeFromSecs(*d->end));
+        update.param(u"ID").setInt(d->id);
+        if (execute(update))
             m_endsSet.insert(d.get());
         d->storedEnd = d->end;
     }
