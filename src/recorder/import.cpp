@@ -257,7 +257,7 @@ void Importer::loadDeliveries()
     q.close();
 }
 
-// The stored sample times of this recorder among the coming records'.
+// Which sample times of the coming records this recorder has stored already.
 void Importer::loadStoredTimes(qint64 firstRecord, qint64 endRecord)
 {
     std::vector<qint64> times;
