@@ -1,16 +1,20 @@
 #include "recorder/drive.h"
 
-QString FindRecorderDrive(const QList<Volume> &volumes)
+QString FindRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress)
 {
-    for (const Volume &v : volumes) {
+    for (int i = 0; i < volumes.size(); ++i) {
+        const Volume &v = volumes[i];
         const QString label = v.label.left(100).section(QChar(0), 0, 0);
-        if (v.labelRead && label.toUpper() == kRecorderLabel)
+        const bool found = v.labelRead && label.toUpper() == kRecorderLabel;
+        if (progress)
+            progress(i + 1, int(volumes.size()));
+        if (found)
             return v.root;
     }
     return QString();
 }
 
-QString FindRecorderDrive()
+QString FindRecorderDrive(const DriveSearchProgress &progress)
 {
-    return FindRecorderDrive(RemovableVolumes());
+    return FindRecorderDrive(RemovableVolumes(), progress);
 }

@@ -5,11 +5,16 @@
 
 #include <QString>
 
+#include <functional>
+
 inline const QString kRecorderLabel = QStringLiteral("ZIDIZEVIZID");
 inline const QString kImageFileName = QStringLiteral("data0000.bin");
+
+// Called after each volume examined: how many so far, of how many in all.
+using DriveSearchProgress = std::function<void(int examined, int count)>;
 
 // The root (with a trailing "/") of the first volume whose label, upper-cased,
 // equals the recorder label whole; empty when none does. A volume whose label
 // cannot be read does not match.
-QString FindRecorderDrive(const QList<Volume> &volumes);
-QString FindRecorderDrive();
+QString FindRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress = {});
+QString FindRecorderDrive(const DriveSearchProgress &progress = {});

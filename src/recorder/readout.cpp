@@ -42,9 +42,10 @@ void CopyImageFile(const QString &source, const QString &destination, const Copy
         throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
 }
 
-bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress)
+bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress,
+                          const DriveSearchProgress &searchProgress)
 {
-    const QString drive = FindRecorderDrive();
+    const QString drive = FindRecorderDrive(searchProgress);
     if (drive.isEmpty())
         return false;
     const QString image = drive + kImageFileName;

@@ -2,6 +2,7 @@
 // Reading a recorder out: its memory image copied from the recorder drive into
 // the program folder as "dump0.bin", and the drive search that notices a
 // connected recorder. The windows and the command-line tool share these.
+#include "recorder/drive.h"
 #include "recorder/headerblock.h"
 
 #include <QList>
@@ -24,11 +25,12 @@ using CopyProgress = std::function<void(qint64 blockBytes, qint64 sourceSize)>;
 // source ends before its size.
 void CopyImageFile(const QString &source, const QString &destination, const CopyProgress &progress = {});
 
-// The read-out: finds the recorder drive; when its root holds "data0000.bin",
-// copies it to "dump0.bin" in the folder and appends the copy's full path to
-// files. False when no recorder drive is connected. A failed copy throws Error
-// (see CopyImageFile) and adds nothing.
-bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress = {});
+// The read-out: finds the recorder drive (reporting each volume examined);
+// when its root holds "data0000.bin", copies it to "dump0.bin" in the folder
+// and appends the copy's full path to files. False when no recorder drive is
+// connected. A failed copy throws Error (see CopyImageFile) and adds nothing.
+bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress = {},
+                          const DriveSearchProgress &searchProgress = {});
 
 // What a drive search found: at most one recorder, the first recorder drive's.
 struct DriveSearchResult {

@@ -75,11 +75,17 @@ void TFOdczytDanychRs::readOut()
 {
     m_driveFound = false;
     qint64 copied = 0;
-    m_driveFound = ReadOutRecorderDrive(ProgramFolder(), fdm().memPliki, [this, &copied](qint64 block, qint64 size) {
+    const auto copyProgress = [this, &copied](qint64 block, qint64 size) {
         copied += block;
         SetBarPosition(ProgressBar1, copied, size);
         QCoreApplication::processEvents();
-    });
+    };
+    // The search drives the bar too: one step for each removable drive examined.
+    const auto searchProgress = [this](int examined, int count) {
+        SetBarPosition(ProgressBar1, examined, count);
+        QCoreApplication::processEvents();
+    };
+    m_driveFound = ReadOutRecorderDrive(ProgramFolder(), fdm().memPliki, copyProgress, searchProgress);
 }
 
 bool ReadOutRecorder(const std::function<bool()> &searchRunning, QWidget *parent)

@@ -43,6 +43,27 @@ TEST(FindRecorderDrive, FirstVolumeWithTheWholeLabelInAnyCase)
     EXPECT_EQ(FindRecorderDrive({unreadable}), QString());
 }
 
+TEST(FindRecorderDrive, ReportsEachVolumeExaminedUntilTheRecorder)
+{
+    const struct {
+        const char *volumes;
+        QList<int> examined;
+    } cases[] = {
+        {"STICK=/media/a;ZIDIZEVIZID=/media/e;BACKUP=/media/f", {1, 2}},  // stops at the recorder
+        {"STICK=/media/a;/media/b;BACKUP=/media/f", {1, 2, 3}},          // none: every one
+        {"", {}},
+    };
+    for (const auto &c : cases) {
+        const QList<Volume> volumes = VolumesFromText(QString::fromUtf8(c.volumes));
+        QList<int> examined;
+        FindRecorderDrive(volumes, [&](int n, int count) {
+            examined << n;
+            EXPECT_EQ(count, volumes.size());
+        });
+        EXPECT_EQ(examined, c.examined) << c.volumes;
+    }
+}
+
 struct Steps {
     QList<qint64> blocks;
     QList<qint64> sizes;
