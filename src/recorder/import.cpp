@@ -116,7 +116,6 @@ public:
     ImportSummary run();
 
 private:
-    std::optional<QString> storedModel();
     void loadDeliveries();
     void sample(const Record &r);
     void deliveryStart(qint64 t, int number);
@@ -159,17 +158,18 @@ private:
 ImportSummary Importer::run()
 {
     m_sum.serialNumber = m_serial;
-    std::optional<QString> model = storedModel();
-    if (!model) {
+    std::optional<RecorderRow> recorder = ReadRecorder(m_dm, m_serial);
+    if (!recorder) {
         if (!m_cb.registerRecorder || !m_cb.registerRecorder(m_serial, m_image.header())) {
             m_sum.abandoned = true;
             return m_sum;
         }
-        model = storedModel();
+        recorder = ReadRecorder(m_dm, m_serial);
     }
     // The model text is written when it changes (a write costs a synchronous
     // page write at its commit, and a re-import should write nothing).
-    if (const QString text = ModelText(m_image.header().ModelFlag()); model != text) {
+    const QString text = ModelText(m_image.header().ModelFlag());
+    if (!recorder || recorder->TYP_REJ != text) {
         m_dm.qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") +
                                QString::number(m_serial));
         m_dm.qZmienbaze.param(u"TYP_REJ").setString(text);
@@ -218,19 +218,6 @@ ImportSummary Importer::run()
     if (m_cb.progress && count > 0)
         m_cb.progress(total, total);
     return m_sum;
-}
-
-// The recorder's stored model text ("" for none), or nothing when it is not registered.
-std::optional<QString> Importer::storedModel()
-{
-    fb::Query &q = m_dm.qTmp;
-    q.setSql(QStringLiteral("select TYP_REJ from REJESTRATORY where NR_REJ = ") + QString::number(m_serial));
-    q.open();
-    std::optional<QString> model;
-    if (!q.eof())
-        model = q.field(0).toString();
-    q.close();
-    return model;
 }
 
 void Importer::loadDeliveries()
