@@ -1,6 +1,6 @@
 // kriotrakr: the windowed program.
 #include "core/messages.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
@@ -11,7 +11,7 @@
 
 int main(int argc, char **argv)
 {
-    BlockTerminationSignals();
+    blockTerminationSignals();
     KriotrakrApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kriotrakr"));
     QCommandLineParser options;
@@ -20,17 +20,17 @@ int main(int argc, char **argv)
     options.addOption(dataDir);
     options.process(app);
     initProgramFolder(options.value(dataDir));
-    QuitOnTerminationSignals();
+    quitOnTerminationSignals();
 
     WidgetMessages messages;
     MessageService::install(&messages);
     int status = 0;
     {
-        TForm1 window;
+        MainWindow window;
         window.show();
         status = app.exec();
     }
-    RunCommand([] { fdm().IBDatabase1.close(); });
+    runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
     MessageService::install(nullptr);
     return status;

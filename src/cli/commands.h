@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-class Tfdm;
+class DataModule;
 
 namespace cli {
 
@@ -29,11 +29,11 @@ int cmdReadout(const Options &o);
 
 // Imports the images in order as the import command does: a summary line each;
 // an unregistered recorder is registered with registerNew, else ExitNotRegistered.
-int importFiles(Tfdm &dm, const QStringList &images, bool registerNew);
+int importFiles(DataModule &dm, const QStringList &images, bool registerNew);
 
 // Opens the database of the settings (or of --database) on the shared data
 // module; prints the error and returns false when it cannot be opened.
-bool openDatabase(const Options &o, Tfdm &dm);
+bool openDatabase(const Options &o, DataModule &dm);
 
 // Recorder image commands.
 int cmdHeader(const Options &o);

@@ -3,7 +3,7 @@
 
 #include "db/schema.h"
 #include "db/settings.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 
 namespace cli {
@@ -11,18 +11,18 @@ namespace cli {
 namespace {
 
 // The connection string of the settings, or the one --database names.
-QString connectionOf(const Options &o, Tfdm &dm)
+QString connectionOf(const Options &o, DataModule &dm)
 {
     const QString folder = initProgramFolder(o.dataDir);
-    const ProgramSettings s = ReadSettings(folder);
+    const ProgramSettings s = readSettings(folder);
     dm.setCredentials(s.userName, s.password);
-    return o.database.isEmpty() ? ConnectionString(s.TrybPracy, s.NazwaSerwera, folder) : o.database;
+    return o.database.isEmpty() ? connectionStringFor(s.workMode, s.serverName, folder) : o.database;
 }
 
-int runUpgrade(Tfdm &dm)
+int runUpgrade(DataModule &dm)
 {
     int refused = 0;
-    for (const UpgradeStep &step : UpgradeSchema(dm)) {
+    for (const UpgradeStep &step : upgradeSchema(dm)) {
         out(step.statement);
         if (!step.done) {
             err(QStringLiteral("refused by the database: ") + step.statement);
@@ -47,11 +47,11 @@ int cmdInitDb(const Options &o)
 {
     if (!o.args.isEmpty())
         return usageError(QStringLiteral("init-db takes no arguments"));
-    Tfdm &dm = fdm();
+    DataModule &dm = dataModule();
     const QString connection = connectionOf(o, dm);
     try {
         if (dm.connectOrCreate(connection))
-            err(QStringLiteral("created the database ") + dm.IBDatabase1.databaseName);
+            err(QStringLiteral("created the database ") + dm.database.databaseName);
     } catch (const fb::DbError &e) {
         err(cannotOpen(connection, e));
         return ExitError;
@@ -59,7 +59,7 @@ int cmdInitDb(const Options &o)
     return runUpgrade(dm);
 }
 
-bool openDatabase(const Options &o, Tfdm &dm)
+bool openDatabase(const Options &o, DataModule &dm)
 {
     const QString connection = connectionOf(o, dm);
     try {
@@ -75,7 +75,7 @@ int cmdUpgrade(const Options &o)
 {
     if (!o.args.isEmpty())
         return usageError(QStringLiteral("upgrade takes no arguments"));
-    Tfdm &dm = fdm();
+    DataModule &dm = dataModule();
     return openDatabase(o, dm) ? runUpgrade(dm) : ExitError;
 }
 

@@ -2,7 +2,7 @@
 #include "cli/commands.h"
 
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "recorder/import.h"
 
@@ -40,27 +40,27 @@ int cmdImport(const Options &o)
     if (images.isEmpty())
         return usageError(QStringLiteral("import needs at least one IMAGE"));
 
-    Tfdm &dm = fdm();
+    DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
         return ExitError;
     return importFiles(dm, images, registerNew);
 }
 
-int importFiles(Tfdm &dm, const QStringList &images, bool registerNew)
+int importFiles(DataModule &dm, const QStringList &images, bool registerNew)
 {
     ImportCallbacks callbacks;
     // A recorder not registered yet is registered under its serial number with
     // the name and probe names its header proposes.
     if (registerNew)
         callbacks.registerRecorder = [&dm](int serial, const HeaderBlock &header) {
-            return InsertRecorder(dm, ProposeRecorder(serial, header));
+            return insertRecorder(dm, proposeRecorder(serial, header));
         };
     const bool bar = isatty(fileno(stderr));
     if (bar)
         callbacks.progress = showBar;
 
     for (const QString &image : images) {
-        const ImportSummary s = ImportImage(dm, image, callbacks);
+        const ImportSummary s = importImage(dm, image, callbacks);
         if (bar)
             std::fputs("\r\033[K", stderr);
         if (s.abandoned) {

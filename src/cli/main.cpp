@@ -1,7 +1,7 @@
 // kriotrakr-cli: the program's core operations without windows.
 #include "cli/commands.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -94,7 +94,7 @@ int main(int argc, char **argv)
     // Close the connection and stop the engine before exit: the client library's
     // own exit handler may not find its character set module any more.
     try {
-        fdm().IBDatabase1.close();
+        dataModule().database.close();
     } catch (const std::exception &) {
     }
     fb::shutdownClient();

@@ -1,7 +1,7 @@
 // The readout command: the read-out of the main window without windows.
 #include "cli/commands.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/readout.h"
 
@@ -16,18 +16,18 @@ int cmdReadout(const Options &o)
         else
             return usageError(QStringLiteral("unknown readout argument ") + a);
     }
-    Tfdm &dm = fdm();
-    dm.memPliki.clear();
-    if (!ReadOutRecorderDrive(initProgramFolder(o.dataDir), dm.memPliki)) {
+    DataModule &dm = dataModule();
+    dm.imageFiles.clear();
+    if (!readOutRecorderDrive(initProgramFolder(o.dataDir), dm.imageFiles)) {
         err(QStringLiteral("Подключите регистратор KRIOTRAK к порту USB"));
         return ExitNoRecorder;
     }
     // A recorder drive without an image: nothing to import.
-    if (dm.memPliki.isEmpty())
+    if (dm.imageFiles.isEmpty())
         return ExitOk;
     if (!openDatabase(o, dm))
         return ExitError;
-    return importFiles(dm, dm.memPliki, registerNew);
+    return importFiles(dm, dm.imageFiles, registerNew);
 }
 
 } // namespace cli

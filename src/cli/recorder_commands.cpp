@@ -27,8 +27,8 @@ int cmdHeader(const Options &o)
 {
     if (o.args.size() != 1)
         return usageError(QStringLiteral("header takes one image file"));
-    const HeaderBlock header = ReadHeaderBlock(o.args[0]);
-    for (const HeaderField &f : HeaderFields())
+    const HeaderBlock header = readHeaderBlock(o.args[0]);
+    for (const HeaderField &f : headerFields())
         out(f.name + QLatin1Char('=') + header.displayValue(f));
     return ExitOk;
 }
@@ -48,11 +48,11 @@ int cmdConfig(const Options &o)
             return usageError(QStringLiteral("expected Name=value, got \"%1\"").arg(a));
         edits.append({a.left(eq), a.mid(eq + 1)});
     }
-    const HeaderBlock header = ReadHeaderBlock(o.args[0]);
-    RecorderSettings settings = SettingsFromHeader(header);
+    const HeaderBlock header = readHeaderBlock(o.args[0]);
+    RecorderSettings settings = settingsFromHeader(header);
     for (const auto &[name, value] : edits)
-        SetSettingFromText(settings, name, value);
-    writeWholeFile(o.args[1], BuildConfigBlock(header, settings).bytes());
+        setSettingFromText(settings, name, value);
+    writeWholeFile(o.args[1], buildConfigBlock(header, settings).bytes());
     return ExitOk;
 }
 
@@ -101,7 +101,7 @@ int cmdSimulate(const Options &o)
         return usageError(QStringLiteral("simulate needs an output file"));
     if (const QString problem = options.problem(); !problem.isEmpty())
         return usageError(problem);
-    writeWholeFile(outPath, SimulateImage(options));
+    writeWholeFile(outPath, simulateImage(options));
     return ExitOk;
 }
 

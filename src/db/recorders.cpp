@@ -1,6 +1,6 @@
 #include "db/recorders.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
 
@@ -9,43 +9,43 @@ namespace {
 // The text of a header field as an edit control shows it: up to the first NUL.
 QString upToNul(const QByteArray &field)
 {
-    const QString text = DecodeRecorderText(field);
+    const QString text = decodeRecorderText(field);
     const qsizetype nul = text.indexOf(QChar(0));
     return nul < 0 ? text : text.left(nul);
 }
 
 void bindTexts(fb::Query &q, const RecorderRow &row)
 {
-    q.param(u"NR_REJ").setInt(row.NR_REJ);
-    q.param(u"NAZWA").setString(row.NAZWA.trimmed());
-    q.param(u"REJESTRACJA").setString(row.REJESTRACJA.trimmed());
-    q.param(u"NR_NACZEPY").setString(row.NR_NACZEPY.trimmed());
+    q.param(u"NR_REJ").setInt(row.number);
+    q.param(u"NAZWA").setString(row.name.trimmed());
+    q.param(u"REJESTRACJA").setString(row.registration.trimmed());
+    q.param(u"NR_NACZEPY").setString(row.trailer.trimmed());
     for (int i = 0; i < 4; ++i)
-        q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.NAZWAK[size_t(i)].trimmed());
+        q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.probeNames[size_t(i)].trimmed());
 }
 
 // Runs an insert or update of a recorder row with its values bound.
-bool saveRow(Tfdm &dm, const QString &sql, const RecorderRow &row)
+bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
 {
     fb::Query &q = dm.qZmienbaze;
     q.setSql(sql);
     bindTexts(q, row);
-    return dm.ExecuteAndCommit(q);
+    return dm.executeAndCommit(q);
 }
 
 } // namespace
 
-RecorderRow ProposeRecorder(int serialNumber, const HeaderBlock &header)
+RecorderRow proposeRecorder(int serialNumber, const HeaderBlock &header)
 {
     RecorderRow row;
-    row.NR_REJ = serialNumber;
-    row.NAZWA = upToNul(header.HeaderLine1() + ' ' + header.HeaderLine2());
+    row.number = serialNumber;
+    row.name = upToNul(header.headerLine1() + ' ' + header.headerLine2());
     for (int n = 1; n <= 4; ++n)
-        row.NAZWAK[size_t(n - 1)] = upToNul(header.ProbeName(n));
+        row.probeNames[size_t(n - 1)] = upToNul(header.probeName(n));
     return row;
 }
 
-std::optional<RecorderRow> ReadRecorder(Tfdm &dm, int number)
+std::optional<RecorderRow> readRecorder(DataModule &dm, int number)
 {
     fb::Query &q = dm.qTmp;
     q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ=") + QString::number(number));
@@ -55,18 +55,18 @@ std::optional<RecorderRow> ReadRecorder(Tfdm &dm, int number)
         return std::nullopt;
     }
     RecorderRow row;
-    row.NR_REJ = q.field(u"NR_REJ").toInt();
-    row.NAZWA = q.field(u"NAZWA").toString();
-    row.REJESTRACJA = q.field(u"REJESTRACJA").toString();
-    row.NR_NACZEPY = q.field(u"NR_NACZEPY").toString();
+    row.number = q.field(u"NR_REJ").toInt();
+    row.name = q.field(u"NAZWA").toString();
+    row.registration = q.field(u"REJESTRACJA").toString();
+    row.trailer = q.field(u"NR_NACZEPY").toString();
     for (int i = 0; i < 4; ++i)
-        row.NAZWAK[size_t(i)] = q.field(QStringLiteral("NAZWAK%1").arg(i + 1)).toString();
-    row.TYP_REJ = q.field(u"TYP_REJ").toString();
+        row.probeNames[size_t(i)] = q.field(QStringLiteral("NAZWAK%1").arg(i + 1)).toString();
+    row.model = q.field(u"TYP_REJ").toString();
     q.close();
     return row;
 }
 
-bool RecorderExists(Tfdm &dm, int number)
+bool recorderExists(DataModule &dm, int number)
 {
     fb::Query &q = dm.qTmp;
     q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ = ") + QString::number(number));
@@ -76,7 +76,7 @@ bool RecorderExists(Tfdm &dm, int number)
     return found;
 }
 
-bool InsertRecorder(Tfdm &dm, const RecorderRow &row)
+bool insertRecorder(DataModule &dm, const RecorderRow &row)
 {
     return saveRow(dm,
                    QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2, "
@@ -85,7 +85,7 @@ bool InsertRecorder(Tfdm &dm, const RecorderRow &row)
                    row);
 }
 
-bool UpdateRecorder(Tfdm &dm, const RecorderRow &row)
+bool updateRecorder(DataModule &dm, const RecorderRow &row)
 {
     return saveRow(dm,
                    QStringLiteral("update  REJESTRATORY set  NAZWA = :NAZWA,  REJESTRACJA = :REJESTRACJA, NR_NACZEPY = "
@@ -94,9 +94,9 @@ bool UpdateRecorder(Tfdm &dm, const RecorderRow &row)
                    row);
 }
 
-bool DeleteRecorder(Tfdm &dm, int number)
+bool DeleteRecorder(DataModule &dm, int number)
 {
     fb::Query &q = dm.qZmienbaze;
     q.setSql(QStringLiteral("delete from rejestratory where nr_rej=") + QString::number(number));
-    return dm.ExecuteAndCommit(q);
+    return dm.executeAndCommit(q);
 }

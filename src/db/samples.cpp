@@ -1,7 +1,7 @@
 #include "db/samples.h"
 
 #include "core/walltime.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 
 #include <algorithm>
 #include <map>
@@ -41,9 +41,9 @@ void keepWanted(fb::Query &q, const std::vector<qint64> &wanted, std::unordered_
 
 } // namespace
 
-StoredSampleTimes::StoredSampleTimes(Tfdm &dm, int recorder)
-    : m_grid(dm.IBDatabase1, dm.TransBrowse), m_points(dm.IBDatabase1, dm.TransBrowse),
-      m_span(dm.IBDatabase1, dm.TransBrowse)
+StoredSampleTimes::StoredSampleTimes(DataModule &dm, int recorder)
+    : m_grid(dm.database, dm.browseTransaction), m_points(dm.database, dm.browseTransaction),
+      m_span(dm.database, dm.browseTransaction)
 {
     const QString rows = QStringLiteral("from POZYCJE where ID_REJ = %1 and ").arg(recorder);
     // Whole seconds only: a stored time with a fraction is no point of any grid.

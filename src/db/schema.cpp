@@ -1,6 +1,6 @@
 #include "db/schema.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool probe(fb::Query &q)
 
 } // namespace
 
-QVector<UpgradeStep> UpgradeSchema(Tfdm &dm)
+QVector<UpgradeStep> upgradeSchema(DataModule &dm)
 {
     QVector<UpgradeStep> ran;
     bool first = true;
@@ -56,7 +56,7 @@ QVector<UpgradeStep> UpgradeSchema(Tfdm &dm)
         if (probe(q))
             continue;
         dm.qZmienbaze.setSql(QString::fromLatin1(step.statement));
-        const bool done = dm.ExecuteAndCommit(dm.qZmienbaze);
+        const bool done = dm.executeAndCommit(dm.qZmienbaze);
         ran.push_back({dm.qZmienbaze.sql(), done});
     }
     dm.qTmp.close();

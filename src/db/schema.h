@@ -5,7 +5,7 @@
 #include <QString>
 #include <QVector>
 
-class Tfdm;
+class DataModule;
 
 struct UpgradeStep {
     QString statement;
@@ -15,4 +15,4 @@ struct UpgradeStep {
 // Runs the thirteen steps in order; returns the statements that ran. A refused
 // statement does not stop the run; an error starting the edit transaction (no
 // connection) is not caught.
-QVector<UpgradeStep> UpgradeSchema(Tfdm &dm);
+QVector<UpgradeStep> upgradeSchema(DataModule &dm);

@@ -9,27 +9,27 @@ const QString kServer = QStringLiteral("NazwaSerwera");
 const QString kUser = QStringLiteral("Uzytkownik");
 } // namespace
 
-ProgramSettings ReadSettings(const QString &programFolder)
+ProgramSettings readSettings(const QString &programFolder)
 {
     const IniFile ini(withTrailingSlash(programFolder) + settings::kFileName);
     ProgramSettings s;
-    s.TrybPracy = quint8(ini.readInteger(settings::kSection, kWorkMode, 1) & 0xFF);
-    s.NazwaSerwera = ini.readString(settings::kSection, kServer, settings::kDefaultServer);
+    s.workMode = quint8(ini.readInteger(settings::kSection, kWorkMode, 1) & 0xFF);
+    s.serverName = ini.readString(settings::kSection, kServer, settings::kDefaultServer);
     s.userName = ini.readString(settings::kSection, kUser, settings::kDefaultUser);
     s.password = qEnvironmentVariable(settings::kPasswordVariable);
     return s;
 }
 
-void WriteSettings(const QString &programFolder, const ProgramSettings &s)
+void writeSettings(const QString &programFolder, const ProgramSettings &s)
 {
     IniFile ini(withTrailingSlash(programFolder) + settings::kFileName);
-    ini.writeInteger(settings::kSection, kWorkMode, s.TrybPracy);
-    ini.writeString(settings::kSection, kServer, s.NazwaSerwera);
+    ini.writeInteger(settings::kSection, kWorkMode, s.workMode);
+    ini.writeString(settings::kSection, kServer, s.serverName);
     ini.writeString(settings::kSection, kUser, s.userName);
     ini.save();
 }
 
-QString ConnectionString(quint8 workMode, const QString &serverName, const QString &programFolder)
+QString connectionStringFor(quint8 workMode, const QString &serverName, const QString &programFolder)
 {
     if (workMode == 1)
         return QStringLiteral("localhost:") + withTrailingSlash(programFolder) + settings::kDatabaseFile;

@@ -14,22 +14,22 @@ inline const QString kDatabaseFile = QStringLiteral("KRIOTRAKR.GDB");
 // The in-memory copy of the settings, read once at start and written back by the
 // settings dialog.
 struct ProgramSettings {
-    quint8 TrybPracy = 1;  // work mode, the low byte of the stored integer: 1 direct, else network
-    QString NazwaSerwera = settings::kDefaultServer;  // the network-mode connection string
+    quint8 workMode = 1;  // work mode, the low byte of the stored integer: 1 direct, else network
+    QString serverName = settings::kDefaultServer;  // the network-mode connection string
     QString userName = settings::kDefaultUser;        // key "Uzytkownik"
     QString password;  // never in the file: from the environment (or the keyring)
 
-    bool directMode() const { return TrybPracy == 1; }
+    bool directMode() const { return workMode == 1; }
 };
 
 // Reads the settings of the folder's "kriotrakR.ini"; defaults when it is missing.
 // The password comes from the environment variable KRIOTRAKR_PASSWORD.
-ProgramSettings ReadSettings(const QString &programFolder);
+ProgramSettings readSettings(const QString &programFolder);
 
 // Writes TrybPracy, NazwaSerwera and the user name, keeping the rest of the file.
 // Throws Error when the file cannot be written.
-void WriteSettings(const QString &programFolder, const ProgramSettings &s);
+void writeSettings(const QString &programFolder, const ProgramSettings &s);
 
 // Work mode 1: "localhost:" + program folder + "KRIOTRAKR.GDB"; any other mode:
 // the server name exactly as stored.
-QString ConnectionString(quint8 workMode, const QString &serverName, const QString &programFolder);
+QString connectionStringFor(quint8 workMode, const QString &serverName, const QString &programFolder);

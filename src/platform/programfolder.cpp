@@ -6,7 +6,7 @@
 #include <QStandardPaths>
 
 namespace {
-QString programFolder;
+QString currentFolder;
 }
 
 QString withTrailingSlash(const QString &folder)
@@ -28,9 +28,9 @@ QString initProgramFolder(const QString &dataDirOption)
         }
     }
     setProgramFolder(folder);
-    return programFolder;
+    return currentFolder;
 }
 
-QString ProgramFolder() { return programFolder; }
+QString programFolder() { return currentFolder; }
 
-void setProgramFolder(const QString &folder) { programFolder = withTrailingSlash(folder); }
+void setProgramFolder(const QString &folder) { currentFolder = withTrailingSlash(folder); }

@@ -8,8 +8,8 @@
 QString withTrailingSlash(const QString &folder);
 
 // Decides the program folder (creating the --data-dir folder when missing) and
-// remembers it for ProgramFolder(). Call once at start, after QCoreApplication.
+// remembers it for programFolder(). Call once at start, after QCoreApplication.
 QString initProgramFolder(const QString &dataDirOption);
 
-QString ProgramFolder();
+QString programFolder();
 void setProgramFolder(const QString &folder);

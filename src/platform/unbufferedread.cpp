@@ -64,7 +64,7 @@ ssize_t readStart(int fd, char *buffer, size_t size)
 
 } // namespace
 
-UnbufferedRead ReadUnbuffered(const QString &path, int size)
+UnbufferedRead readUnbuffered(const QString &path, int size)
 {
     if (size <= 0 || size % 512 != 0)
         throw Error(QStringLiteral("%1: unbuffered reads take a multiple of 512 bytes, not %2").arg(path).arg(size));

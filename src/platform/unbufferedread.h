@@ -15,4 +15,4 @@ struct UnbufferedRead {
 // where the file system refuses O_DIRECT, a normal read after dropping the
 // file's cached pages (posix_fadvise DONTNEED). A file that cannot be opened or
 // read is refused with an Error holding the file system's text.
-UnbufferedRead ReadUnbuffered(const QString &path, int size = 512);
+UnbufferedRead readUnbuffered(const QString &path, int size = 512);

@@ -69,7 +69,7 @@ bool removableDevice(const QString &device)
 
 } // namespace
 
-QList<Volume> VolumesFromText(const QString &text)
+QList<Volume> volumesFromText(const QString &text)
 {
     QList<Volume> volumes;
     for (const QString &entry : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -83,10 +83,10 @@ QList<Volume> VolumesFromText(const QString &text)
     return volumes;
 }
 
-QList<Volume> RemovableVolumes()
+QList<Volume> removableVolumes()
 {
     if (qEnvironmentVariableIsSet("KRIOTRAKR_REMOVABLE_VOLUMES"))
-        return VolumesFromText(qEnvironmentVariable("KRIOTRAKR_REMOVABLE_VOLUMES"));
+        return volumesFromText(qEnvironmentVariable("KRIOTRAKR_REMOVABLE_VOLUMES"));
 
     // Labels of the devices that have one.
     QMap<QString, QString> labels;  // canonical device path -> label

@@ -13,7 +13,7 @@ struct Volume {
     QString root;            // mount point, with a trailing "/"
 };
 
-QList<Volume> RemovableVolumes();
+QList<Volume> removableVolumes();
 
 // The list the variable gives (exposed for tests).
-QList<Volume> VolumesFromText(const QString &text);
+QList<Volume> volumesFromText(const QString &text);

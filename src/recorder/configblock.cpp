@@ -97,7 +97,7 @@ int checkedTenths(const HeaderField &f, double degrees)
     if (!(tenths >= r.min && tenths <= r.max))
         throw Error(QStringLiteral("%1: %2 is out of range %3 .. %4")
                         .arg(f.name, QLocale::c().toString(degrees, 'g', QLocale::FloatingPointShortest),
-                             FormatTenths(r.min), FormatTenths(r.max)));
+                             formatTenths(r.min), formatTenths(r.max)));
     return int(tenths);
 }
 
@@ -126,10 +126,10 @@ QString writeNewFile(const QString &path, const QByteArray &bytes)
 
 } // namespace
 
-RecorderSettings SettingsFromHeader(const HeaderBlock &header)
+RecorderSettings settingsFromHeader(const HeaderBlock &header)
 {
     RecorderSettings s;
-    for (const HeaderField &f : HeaderFields()) {
+    for (const HeaderField &f : headerFields()) {
         const qint64 v = header.value(f);
         const Range r = rangeOf(f.kind);
         switch (f.kind) {
@@ -138,25 +138,25 @@ RecorderSettings SettingsFromHeader(const HeaderBlock &header)
         case FieldKind::Enable: setting<bool>(s, f) = v == 1; break;
         case FieldKind::Limit:
         case FieldKind::Shift: setting<double>(s, f) = int(std::clamp<qint64>(v, r.min, r.max)) / 10.0; break;
-        case FieldKind::Text: setting<QString>(s, f) = DecodeRecorderText(header.text(f)); break;
+        case FieldKind::Text: setting<QString>(s, f) = decodeRecorderText(header.text(f)); break;
         default: break;
         }
     }
     return s;
 }
 
-HeaderBlock BuildConfigBlock(const HeaderBlock &header, const RecorderSettings &settings)
+HeaderBlock buildConfigBlock(const HeaderBlock &header, const RecorderSettings &settings)
 {
     RecorderSettings s = settings; // settingOf hands out pointers into a copy of our own
     HeaderBlock block = header;
-    for (const HeaderField &f : HeaderFields()) {
+    for (const HeaderField &f : headerFields()) {
         switch (f.kind) {
         case FieldKind::Interval:
         case FieldKind::Delay: block.setValue(f, checkedInt(f, setting<int>(s, f))); break;
         case FieldKind::Enable: block.setValue(f, setting<bool>(s, f) ? 1 : 0); break;
         case FieldKind::Limit:
         case FieldKind::Shift: block.setValue(f, checkedTenths(f, setting<double>(s, f))); break;
-        case FieldKind::Text: block.setText(f, EncodeRecorderText(setting<QString>(s, f))); break;
+        case FieldKind::Text: block.setText(f, encodeRecorderText(setting<QString>(s, f))); break;
         default: break;
         }
     }
@@ -164,12 +164,12 @@ HeaderBlock BuildConfigBlock(const HeaderBlock &header, const RecorderSettings &
     return block;
 }
 
-void SetSettingFromText(RecorderSettings &s, const QString &name, const QString &value)
+void setSettingFromText(RecorderSettings &s, const QString &name, const QString &value)
 {
-    const HeaderField *f = FindHeaderField(name);
+    const HeaderField *f = findHeaderField(name);
     if (!f)
         throw Error(QStringLiteral("%1: no such header field").arg(name));
-    if (!IsEditable(f->kind))
+    if (!isEditable(f->kind))
         throw Error(QStringLiteral("%1: this field cannot be set").arg(name));
     bool ok = true;
     switch (f->kind) {
@@ -194,7 +194,7 @@ void SetSettingFromText(RecorderSettings &s, const QString &name, const QString 
         throw Error(QStringLiteral("%1: \"%2\" is not a number").arg(name, value));
 }
 
-SendResult SendConfigurationFiles(const QByteArray &block, const QString &programFolder, const QString &driveRoot)
+SendResult sendConfigurationFiles(const QByteArray &block, const QString &programFolder, const QString &driveRoot)
 {
     const QString fileName = QString::fromLatin1(ConfigFileName);
     const QString localPath = joinPath(programFolder, fileName);

@@ -36,18 +36,18 @@ struct RecorderSettings {
 // kept), a check box on when its byte is exactly 1, limits and shifts in degrees.
 // Values outside a field's range are brought to the nearer bound (an interval of
 // 0 becomes 1, a shift byte beyond +-100 becomes +-10.0).
-RecorderSettings SettingsFromHeader(const HeaderBlock &header);
+RecorderSettings settingsFromHeader(const HeaderBlock &header);
 
 // The header block with the settings put into their fields and the check word
 // computed. Degrees are rounded to tenths, an exact half to the even neighbour.
 // A value that does not fit its field is refused with an Error naming the field.
-HeaderBlock BuildConfigBlock(const HeaderBlock &header, const RecorderSettings &settings);
+HeaderBlock buildConfigBlock(const HeaderBlock &header, const RecorderSettings &settings);
 
 // Sets the setting of the named field from text in the header command's units
 // (enable fields 0 or 1, limits and shifts in degrees with a point). Unknown
 // fields, fields the set-up does not edit and malformed values are refused with
-// an Error naming the field; ranges are checked by BuildConfigBlock.
-void SetSettingFromText(RecorderSettings &settings, const QString &name, const QString &value);
+// an Error naming the field; ranges are checked by buildConfigBlock.
+void setSettingFromText(RecorderSettings &settings, const QString &name, const QString &value);
 
 struct SendResult {
     enum Outcome {
@@ -62,5 +62,5 @@ struct SendResult {
 // The file steps of sending a configuration: writes `block` anew as
 // "config11.bin" in the program folder, then copies that file to the drive root
 // under the same name, replacing one already there. Folders may end in "/".
-SendResult SendConfigurationFiles(const QByteArray &block, const QString &programFolder,
+SendResult sendConfigurationFiles(const QByteArray &block, const QString &programFolder,
                                   const QString &driveRoot);

@@ -1,6 +1,6 @@
 #include "recorder/drive.h"
 
-QString FindRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress)
+QString findRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress)
 {
     for (int i = 0; i < volumes.size(); ++i) {
         const Volume &v = volumes[i];
@@ -14,7 +14,7 @@ QString FindRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgres
     return QString();
 }
 
-QString FindRecorderDrive(const DriveSearchProgress &progress)
+QString findRecorderDrive(const DriveSearchProgress &progress)
 {
-    return FindRecorderDrive(RemovableVolumes(), progress);
+    return findRecorderDrive(removableVolumes(), progress);
 }

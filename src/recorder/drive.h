@@ -16,5 +16,5 @@ using DriveSearchProgress = std::function<void(int examined, int count)>;
 // The root (with a trailing "/") of the first volume whose label, upper-cased,
 // equals the recorder label whole; empty when none does. A volume whose label
 // cannot be read does not match.
-QString FindRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress = {});
-QString FindRecorderDrive(const DriveSearchProgress &progress = {});
+QString findRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress = {});
+QString findRecorderDrive(const DriveSearchProgress &progress = {});

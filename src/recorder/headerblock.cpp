@@ -57,26 +57,26 @@ QList<HeaderField> buildFieldTable()
 
 } // namespace
 
-bool IsEditable(FieldKind kind)
+bool isEditable(FieldKind kind)
 {
     return kind != FieldKind::Byte && kind != FieldKind::Word && kind != FieldKind::Serial;
 }
 
-const QList<HeaderField> &HeaderFields()
+const QList<HeaderField> &headerFields()
 {
     static const QList<HeaderField> fields = buildFieldTable();
     return fields;
 }
 
-const HeaderField *FindHeaderField(const QString &name)
+const HeaderField *findHeaderField(const QString &name)
 {
-    for (const HeaderField &f : HeaderFields())
+    for (const HeaderField &f : headerFields())
         if (f.name == name)
             return &f;
     return nullptr;
 }
 
-quint16 Crc16Modbus(QByteArrayView bytes)
+quint16 crc16Modbus(QByteArrayView bytes)
 {
     quint16 crc = 0xFFFF;
     for (const char c : bytes) {
@@ -122,10 +122,10 @@ QString HeaderBlock::displayValue(const HeaderField &f) const
 {
     switch (f.kind) {
     case FieldKind::Text:
-        return DisplayRecorderText(text(f));
+        return displayRecorderText(text(f));
     case FieldKind::Limit:
     case FieldKind::Shift:
-        return FormatTenths(int(value(f)));
+        return formatTenths(int(value(f)));
     default:
         return QString::number(value(f));
     }
@@ -150,10 +150,10 @@ void HeaderBlock::setText(const HeaderField &f, const QByteArray &bytes)
 
 void HeaderBlock::updateChecksum()
 {
-    put(HeaderLayout::Checksum, 2, Crc16Modbus(QByteArrayView(m_bytes).first(HeaderLayout::Checksum)));
+    put(HeaderLayout::Checksum, 2, crc16Modbus(QByteArrayView(m_bytes).first(HeaderLayout::Checksum)));
 }
 
-QString FormatTenths(int tenths)
+QString formatTenths(int tenths)
 {
     const int magnitude = tenths < 0 ? -tenths : tenths;
     QString text = tenths < 0 ? QStringLiteral("-") : QString();
@@ -163,7 +163,7 @@ QString FormatTenths(int tenths)
     return text;
 }
 
-QByteArray ReadRecorderFile(const QString &path, qint64 maxBytes)
+QByteArray readRecorderFile(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -176,7 +176,7 @@ QByteArray ReadRecorderFile(const QString &path, qint64 maxBytes)
     return bytes;
 }
 
-HeaderBlock ReadHeaderBlock(const QString &path)
+HeaderBlock readHeaderBlock(const QString &path)
 {
-    return HeaderBlock(ReadRecorderFile(path, HeaderBlock::Size));
+    return HeaderBlock(readRecorderFile(path, HeaderBlock::Size));
 }

@@ -50,7 +50,7 @@ enum class FieldKind {
     Serial,   // low 24 bits of the u32
 };
 
-bool IsEditable(FieldKind kind);
+bool isEditable(FieldKind kind);
 
 struct HeaderField {
     QString name;    // "RecordInterval", "AlarmMax2", ...
@@ -63,12 +63,12 @@ struct HeaderField {
 
 // Every header field in the order of the recorder's documentation: the order in
 // which the header is printed.
-const QList<HeaderField> &HeaderFields();
+const QList<HeaderField> &headerFields();
 // The field of that name, or nullptr.
-const HeaderField *FindHeaderField(const QString &name);
+const HeaderField *findHeaderField(const QString &name);
 
 // CRC-16/MODBUS: polynomial 0xA001 reflected, initial value 0xFFFF, no final XOR.
-quint16 Crc16Modbus(QByteArrayView bytes);
+quint16 crc16Modbus(QByteArrayView bytes);
 
 class HeaderBlock {
 public:
@@ -82,35 +82,35 @@ public:
     bool operator==(const HeaderBlock &) const = default;
 
     // Typed fields; n is the probe or door number, 1 .. 4.
-    int RecordInterval() const { return u8(HeaderLayout::RecordInterval); }
-    int DoorFitted(int n) const { return u16(HeaderLayout::DoorFitted + 2 * (n - 1)); }
-    QByteArray HeaderLine1() const { return raw(HeaderLayout::HeaderLine1, HeaderLayout::LineWidth); }
-    QByteArray HeaderLine2() const { return raw(HeaderLayout::HeaderLine2, HeaderLayout::LineWidth); }
-    QByteArray FooterLine1() const { return raw(HeaderLayout::FooterLine1, HeaderLayout::LineWidth); }
-    QByteArray FooterLine2() const { return raw(HeaderLayout::FooterLine2, HeaderLayout::LineWidth); }
-    int AlarmEnabled(int n) const { return u8(HeaderLayout::AlarmEnabled + n - 1); }
-    int AlarmMax(int n) const { return s16(HeaderLayout::AlarmMax + 2 * (n - 1)); }
-    int AlarmMin(int n) const { return s16(HeaderLayout::AlarmMin + 2 * (n - 1)); }
-    int ModelFlag() const { return u8(HeaderLayout::ModelFlag); }
-    quint32 SerialNumber() const { return u32(HeaderLayout::SerialNumber) & 0xFFFFFF; }
-    QByteArray ProbeName(int n) const { return raw(HeaderLayout::ProbeName + HeaderLayout::NameWidth * (n - 1), HeaderLayout::NameWidth); }
-    QByteArray DoorName(int n) const { return raw(HeaderLayout::DoorName + HeaderLayout::NameWidth * (n - 1), HeaderLayout::NameWidth); }
-    int AlarmDelay(int n) const { return u8(HeaderLayout::AlarmDelay + n - 1); }
-    int PreAlarmDelay(int n) const { return u8(HeaderLayout::PreAlarmDelay + n - 1); }
-    int ExtraAlarmMaxShift(int n) const { return s8(HeaderLayout::ExtraAlarmMaxShift + n - 1); }
-    int ExtraAlarmMinShift(int n) const { return s8(HeaderLayout::ExtraAlarmMinShift + n - 1); }
-    int ExtraAlarmDelay(int n) const { return u8(HeaderLayout::ExtraAlarmDelay + n - 1); }
-    int ExtraAlarmEnabled(int n) const { return u8(HeaderLayout::ExtraAlarmEnabled + n - 1); }
-    int PreAlarmEnabled(int n) const { return u8(HeaderLayout::PreAlarmEnabled + n - 1); }
-    int PreAlarmMax(int n) const { return s16(HeaderLayout::PreAlarmMax + 2 * (n - 1)); }
-    int PreAlarmMin(int n) const { return s16(HeaderLayout::PreAlarmMin + 2 * (n - 1)); }
-    int Checksum() const { return u16(HeaderLayout::Checksum); }
+    int recordInterval() const { return u8(HeaderLayout::RecordInterval); }
+    int doorFitted(int n) const { return u16(HeaderLayout::DoorFitted + 2 * (n - 1)); }
+    QByteArray headerLine1() const { return raw(HeaderLayout::HeaderLine1, HeaderLayout::LineWidth); }
+    QByteArray headerLine2() const { return raw(HeaderLayout::HeaderLine2, HeaderLayout::LineWidth); }
+    QByteArray footerLine1() const { return raw(HeaderLayout::FooterLine1, HeaderLayout::LineWidth); }
+    QByteArray footerLine2() const { return raw(HeaderLayout::FooterLine2, HeaderLayout::LineWidth); }
+    int alarmEnabled(int n) const { return u8(HeaderLayout::AlarmEnabled + n - 1); }
+    int alarmMax(int n) const { return s16(HeaderLayout::AlarmMax + 2 * (n - 1)); }
+    int alarmMin(int n) const { return s16(HeaderLayout::AlarmMin + 2 * (n - 1)); }
+    int modelFlag() const { return u8(HeaderLayout::ModelFlag); }
+    quint32 serialNumber() const { return u32(HeaderLayout::SerialNumber) & 0xFFFFFF; }
+    QByteArray probeName(int n) const { return raw(HeaderLayout::ProbeName + HeaderLayout::NameWidth * (n - 1), HeaderLayout::NameWidth); }
+    QByteArray doorName(int n) const { return raw(HeaderLayout::DoorName + HeaderLayout::NameWidth * (n - 1), HeaderLayout::NameWidth); }
+    int alarmDelay(int n) const { return u8(HeaderLayout::AlarmDelay + n - 1); }
+    int preAlarmDelay(int n) const { return u8(HeaderLayout::PreAlarmDelay + n - 1); }
+    int extraAlarmMaxShift(int n) const { return s8(HeaderLayout::ExtraAlarmMaxShift + n - 1); }
+    int extraAlarmMinShift(int n) const { return s8(HeaderLayout::ExtraAlarmMinShift + n - 1); }
+    int extraAlarmDelay(int n) const { return u8(HeaderLayout::ExtraAlarmDelay + n - 1); }
+    int extraAlarmEnabled(int n) const { return u8(HeaderLayout::ExtraAlarmEnabled + n - 1); }
+    int preAlarmEnabled(int n) const { return u8(HeaderLayout::PreAlarmEnabled + n - 1); }
+    int preAlarmMax(int n) const { return s16(HeaderLayout::PreAlarmMax + 2 * (n - 1)); }
+    int preAlarmMin(int n) const { return s16(HeaderLayout::PreAlarmMin + 2 * (n - 1)); }
+    int checksum() const { return u16(HeaderLayout::Checksum); }
 
     // Any field of the table: its number (not for texts) or its raw bytes.
     qint64 value(const HeaderField &f) const;
     QByteArray text(const HeaderField &f) const { return raw(f.offset, f.width); }
     // The field's value as the header command prints it: integers in decimal,
-    // limits and shifts in degrees, texts as DisplayRecorderText shows them.
+    // limits and shifts in degrees, texts as displayRecorderText shows them.
     QString displayValue(const HeaderField &f) const;
 
     // Stores a number in its field's width (the caller checks the range).
@@ -133,12 +133,12 @@ private:
 };
 
 // Tenths of a degree in the shortest form with a point: 253 "25.3", 250 "25", -45 "-4.5".
-QString FormatTenths(int tenths);
+QString formatTenths(int tenths);
 
 // A whole recorder file (or its first maxBytes). A file that cannot be read, or
 // is shorter than 512 bytes, is refused with an Error naming it.
-QByteArray ReadRecorderFile(const QString &path, qint64 maxBytes = -1);
+QByteArray readRecorderFile(const QString &path, qint64 maxBytes = -1);
 
 // The first 512 bytes of an image or configuration file. A file that cannot be
 // read, or is shorter than 512 bytes, is refused with an Error.
-HeaderBlock ReadHeaderBlock(const QString &path);
+HeaderBlock readHeaderBlock(const QString &path);

@@ -3,7 +3,7 @@
 #include "core/walltime.h"
 #include "db/recorders.h"
 #include "db/samples.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/memoryimage.h"
 
 #include <QElapsedTimer>
@@ -47,16 +47,16 @@ struct SampleRow {
 SampleRow sampleRow(const Record &r, const HeaderBlock &header)
 {
     SampleRow row;
-    row.time = r.RawTime;
-    row.ambient = r.AmbientByte;
+    row.time = r.rawTime;
+    row.ambient = r.ambientByte;
     for (int i = 0; i < 4; ++i) {
-        row.probe[size_t(i)] = r.probeValid(i) ? r.ProbeValue[size_t(i)] : qint16(-3000);
+        row.probe[size_t(i)] = r.probeValid(i) ? r.probeValue[size_t(i)] : qint16(-3000);
         row.kind[size_t(i)] = r.probeRaw(i) ? 32768 : 0;
-        row.kind[size_t(4 + i)] = header.DoorFitted(i + 1) != 0 ? r.DoorState[size_t(i)] : -1;
+        row.kind[size_t(4 + i)] = header.doorFitted(i + 1) != 0 ? r.doorState[size_t(i)] : -1;
     }
-    row.kind[8] = r.AlarmBits;
-    row.kind[9] = r.RecordType;
-    row.kind[10] = r.RecordFlag;
+    row.kind[8] = r.alarmBits;
+    row.kind[9] = r.recordType;
+    row.kind[10] = r.recordFlag;
     return row;
 }
 
@@ -108,8 +108,8 @@ struct Delivery {
 
 class Importer {
 public:
-    Importer(Tfdm &dm, const MemoryImage &image, const ImportCallbacks &cb)
-        : m_dm(dm), m_image(image), m_cb(cb), m_serial(int(image.header().SerialNumber()))
+    Importer(DataModule &dm, const MemoryImage &image, const ImportCallbacks &cb)
+        : m_dm(dm), m_image(image), m_cb(cb), m_serial(int(image.header().serialNumber()))
     {
     }
 
@@ -131,7 +131,7 @@ private:
     bool execute(fb::Query &q);
     Delivery *latestBefore(const std::map<qint64, Delivery *> &byStart, qint64 t);
 
-    Tfdm &m_dm;
+    DataModule &m_dm;
     const MemoryImage &m_image;
     const ImportCallbacks &m_cb;
     const int m_serial;
@@ -150,30 +150,30 @@ private:
     bool m_refusedDuplicate = false;
 
     // Sample inserts, in the edit transaction like every change.
-    fb::Query m_blockInsert{m_dm.IBDatabase1, m_dm.TransEdit};
-    fb::Query m_rowInsert{m_dm.IBDatabase1, m_dm.TransEdit};
-    fb::Query m_endUpdate{m_dm.IBDatabase1, m_dm.TransEdit};
+    fb::Query m_blockInsert{m_dm.database, m_dm.editTransaction};
+    fb::Query m_rowInsert{m_dm.database, m_dm.editTransaction};
+    fb::Query m_endUpdate{m_dm.database, m_dm.editTransaction};
 };
 
 ImportSummary Importer::run()
 {
     m_sum.serialNumber = m_serial;
-    std::optional<RecorderRow> recorder = ReadRecorder(m_dm, m_serial);
+    std::optional<RecorderRow> recorder = readRecorder(m_dm, m_serial);
     if (!recorder) {
         if (!m_cb.registerRecorder || !m_cb.registerRecorder(m_serial, m_image.header())) {
             m_sum.abandoned = true;
             return m_sum;
         }
-        recorder = ReadRecorder(m_dm, m_serial);
+        recorder = readRecorder(m_dm, m_serial);
     }
     // The model text is written when it changes (a write costs a synchronous
     // page write at its commit, and a re-import should write nothing).
-    const QString text = ModelText(m_image.header().ModelFlag());
-    if (!recorder || recorder->TYP_REJ != text) {
+    const QString text = modelText(m_image.header().modelFlag());
+    if (!recorder || recorder->model != text) {
         m_dm.qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") +
                                QString::number(m_serial));
         m_dm.qZmienbaze.param(u"TYP_REJ").setString(text);
-        m_dm.ExecuteAndCommit(m_dm.qZmienbaze);
+        m_dm.executeAndCommit(m_dm.qZmienbaze);
     }
 
     loadDeliveries();
@@ -204,8 +204,8 @@ ImportSummary Importer::run()
         const Record r = m_image.record(i);
         switch (r.kind()) {
         case RecordKind::Sample: sample(r); break;
-        case RecordKind::DeliveryStart: deliveryStart(r.RawTime, r.DeliveryNumber); break;
-        case RecordKind::DeliveryEnd: deliveryEnd(r.RawTime, r.DeliveryNumber); break;
+        case RecordKind::DeliveryStart: deliveryStart(r.rawTime, r.deliveryNumber); break;
+        case RecordKind::DeliveryEnd: deliveryEnd(r.rawTime, r.deliveryNumber); break;
         case RecordKind::Empty:
         case RecordKind::Ignored: break;
         }
@@ -252,14 +252,14 @@ void Importer::loadStoredTimes(qint64 firstRecord, qint64 endRecord)
     for (qint64 i = firstRecord; i < endRecord; ++i) {
         const char *b = m_image.recordBytes(i);
         if (b[0] == SampleRecord || b[0] == SampleRecord2)
-            times.push_back(DecodeRecord(b).RawTime);
+            times.push_back(decodeRecord(b).rawTime);
     }
     m_storedTimes = m_storedLookUp.lookUp(std::move(times));
 }
 
 void Importer::sample(const Record &r)
 {
-    if (!m_storedTimes.insert(r.RawTime).second) {
+    if (!m_storedTimes.insert(r.rawTime).second) {
         ++m_sum.samplesSkipped;  // a recorder has at most one sample per instant: the first one wins
         return;
     }
@@ -311,7 +311,7 @@ void Importer::flush()
     // A batch without changes commits nothing: a commit writes pages even then.
     if (!hasChanges())
         return;
-    fb::Transaction &tr = m_dm.TransEdit;
+    fb::Transaction &tr = m_dm.editTransaction;
     if (!tr.active())
         tr.start();
     try {
@@ -493,12 +493,12 @@ bool Importer::execute(fb::Query &q)
 
 } // namespace
 
-QString ModelText(int modelFlag)
+QString modelText(int modelFlag)
 {
     return modelFlag == 0 ? QStringLiteral("Kriotrak-R") : QStringLiteral("Kriotrak-C");
 }
 
-ImportSummary ImportImage(Tfdm &dm, const QString &path, const ImportCallbacks &callbacks)
+ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallbacks &callbacks)
 {
     const MemoryImage image = MemoryImage::load(path);
     Importer importer(dm, image, callbacks);

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-class Tfdm;
+class DataModule;
 class HeaderBlock;
 
 struct ImportCallbacks {
@@ -43,7 +43,7 @@ struct ImportSummary {
 // image (shorter than its header block) before anything is stored, and
 // fb::DbError when the database fails (a lost connection), keeping what was
 // committed.
-ImportSummary ImportImage(Tfdm &dm, const QString &path, const ImportCallbacks &callbacks = {});
+ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallbacks &callbacks = {});
 
 // The model text of a recorder: "Kriotrak-R" for model flag 0, else "Kriotrak-C".
-QString ModelText(int modelFlag);
+QString modelText(int modelFlag);

@@ -5,7 +5,7 @@
 
 RecordKind Record::kind() const
 {
-    switch (RecordType) {
+    switch (recordType) {
     case SampleRecord:
     case SampleRecord2:
         return RecordKind::Sample;
@@ -20,44 +20,44 @@ RecordKind Record::kind() const
     }
 }
 
-Record DecodeRecord(const char *bytes)
+Record decodeRecord(const char *bytes)
 {
     const auto *b = reinterpret_cast<const uchar *>(bytes);
     Record r;
-    r.RecordType = b[0];
-    r.RecordFlag = b[1];
-    r.AmbientByte = b[2];
-    r.AlarmBits = b[3];
-    r.DeliveryNumber = b[5];
-    r.ProbeInvalid = b[6];
+    r.recordType = b[0];
+    r.recordFlag = b[1];
+    r.ambientByte = b[2];
+    r.alarmBits = b[3];
+    r.deliveryNumber = b[5];
+    r.probeInvalid = b[6];
     for (int i = 0; i < 4; ++i) {
-        r.DoorState[i] = b[8 + i];
-        r.ProbeStatus[i] = qFromLittleEndian<quint16>(b + 16 + 2 * i);
-        r.ProbeValue[i] = qFromLittleEndian<qint16>(b + 24 + 2 * i);
+        r.doorState[i] = b[8 + i];
+        r.probeStatus[i] = qFromLittleEndian<quint16>(b + 16 + 2 * i);
+        r.probeValue[i] = qFromLittleEndian<qint16>(b + 24 + 2 * i);
     }
-    r.RawTime = qFromLittleEndian<quint32>(b + 12);
+    r.rawTime = qFromLittleEndian<quint32>(b + 12);
     return r;
 }
 
-void EncodeRecord(const Record &r, char *bytes)
+void encodeRecord(const Record &r, char *bytes)
 {
     auto *b = reinterpret_cast<uchar *>(bytes);
     std::fill(b, b + RecordSize, uchar(0));
-    b[0] = r.RecordType;
-    b[1] = r.RecordFlag;
-    b[2] = r.AmbientByte;
-    b[3] = r.AlarmBits;
-    b[5] = r.DeliveryNumber;
-    b[6] = r.ProbeInvalid;
+    b[0] = r.recordType;
+    b[1] = r.recordFlag;
+    b[2] = r.ambientByte;
+    b[3] = r.alarmBits;
+    b[5] = r.deliveryNumber;
+    b[6] = r.probeInvalid;
     for (int i = 0; i < 4; ++i) {
-        b[8 + i] = r.DoorState[i];
-        qToLittleEndian<quint16>(r.ProbeStatus[i], b + 16 + 2 * i);
-        qToLittleEndian<qint16>(r.ProbeValue[i], b + 24 + 2 * i);
+        b[8 + i] = r.doorState[i];
+        qToLittleEndian<quint16>(r.probeStatus[i], b + 16 + 2 * i);
+        qToLittleEndian<qint16>(r.probeValue[i], b + 24 + 2 * i);
     }
-    qToLittleEndian<quint32>(r.RawTime, b + 12);
+    qToLittleEndian<quint32>(r.rawTime, b + 12);
 }
 
-qint64 RecordsStart(qint64 fileSize)
+qint64 recordsStartOf(qint64 fileSize)
 {
     return fileSize <= 2 * 1024 * 1024 ? 4096 : 1024 * 1024;
 }
@@ -70,5 +70,5 @@ MemoryImage::MemoryImage(QByteArray bytes) : m_bytes(std::move(bytes)), m_header
 
 MemoryImage MemoryImage::load(const QString &path)
 {
-    return MemoryImage(ReadRecorderFile(path));
+    return MemoryImage(readRecorderFile(path));
 }

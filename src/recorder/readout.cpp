@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QSaveFile>
 
-void CopyImageFile(const QString &source, const QString &destination, const CopyProgress &progress)
+void copyImageFile(const QString &source, const QString &destination, const CopyProgress &progress)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
@@ -42,32 +42,32 @@ void CopyImageFile(const QString &source, const QString &destination, const Copy
         throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
 }
 
-bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress,
+bool readOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress,
                           const DriveSearchProgress &searchProgress)
 {
-    const QString drive = FindRecorderDrive(searchProgress);
+    const QString drive = findRecorderDrive(searchProgress);
     if (drive.isEmpty())
         return false;
     const QString image = drive + kImageFileName;
     if (QFile::exists(image)) {
         const QString dump = QDir(folder).absoluteFilePath(kDumpFileName);
-        CopyImageFile(image, dump, progress);
+        copyImageFile(image, dump, progress);
         files << dump;
     }
     return true;
 }
 
-DriveSearchResult SearchRecorderDrive()
+DriveSearchResult searchRecorderDrive()
 {
     DriveSearchResult result;
     try {
-        const QString drive = FindRecorderDrive();
+        const QString drive = findRecorderDrive();
         if (drive.isEmpty() || !QFile::exists(drive + kImageFileName))
             return result;
-        const HeaderBlock header = ReadHeaderBlock(drive + kImageFileName);
-        result.FoundHeaders << header;
-        result.FoundSerials << int(header.SerialNumber());
-        result.FoundCount = 1;
+        const HeaderBlock header = readHeaderBlock(drive + kImageFileName);
+        result.headers << header;
+        result.serials << int(header.serialNumber());
+        result.count = 1;
     } catch (...) {
         return DriveSearchResult();
     }

@@ -23,22 +23,22 @@ using CopyProgress = std::function<void(qint64 blockBytes, qint64 sourceSize)>;
 // leaves an existing destination as it was. Throws Error with the file
 // system's text when a file cannot be opened, read or written, or when the
 // source ends before its size.
-void CopyImageFile(const QString &source, const QString &destination, const CopyProgress &progress = {});
+void copyImageFile(const QString &source, const QString &destination, const CopyProgress &progress = {});
 
 // The read-out: finds the recorder drive (reporting each volume examined);
 // when its root holds "data0000.bin", copies it to "dump0.bin" in the folder
 // and appends the copy's full path to files. False when no recorder drive is
-// connected. A failed copy throws Error (see CopyImageFile) and adds nothing.
-bool ReadOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress = {},
+// connected. A failed copy throws Error (see copyImageFile) and adds nothing.
+bool readOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress = {},
                           const DriveSearchProgress &searchProgress = {});
 
 // What a drive search found: at most one recorder, the first recorder drive's.
 struct DriveSearchResult {
-    int FoundCount = 0;
-    QList<int> FoundSerials;           // SerialNumber of each header block
-    QList<HeaderBlock> FoundHeaders;   // the first 512 bytes of each image
+    int count = 0;
+    QList<int> serials;           // SerialNumber of each header block
+    QList<HeaderBlock> headers;   // the first 512 bytes of each image
 };
 
 // The drive search: the recorder drive's image header, when a drive holds one.
 // Never throws: a drive or image that cannot be read is not reported.
-DriveSearchResult SearchRecorderDrive();
+DriveSearchResult searchRecorderDrive();

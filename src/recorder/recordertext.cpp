@@ -53,7 +53,7 @@ int encodeChar(char16_t c)
 
 } // namespace
 
-QString DecodeRecorderText(const QByteArray &bytes)
+QString decodeRecorderText(const QByteArray &bytes)
 {
     QString text;
     text.reserve(bytes.size());
@@ -65,7 +65,7 @@ QString DecodeRecorderText(const QByteArray &bytes)
     return text;
 }
 
-QByteArray EncodeRecorderText(const QString &text)
+QByteArray encodeRecorderText(const QString &text)
 {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -77,10 +77,10 @@ QByteArray EncodeRecorderText(const QString &text)
     return bytes;
 }
 
-QString DisplayRecorderText(const QByteArray &field)
+QString displayRecorderText(const QByteArray &field)
 {
     const qsizetype nul = field.indexOf('\0');
-    QString text = DecodeRecorderText(nul < 0 ? field : field.left(nul));
+    QString text = decodeRecorderText(nul < 0 ? field : field.left(nul));
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
         --end;

@@ -7,12 +7,12 @@
 
 // Bytes of a recorder text field to text. Bytes without a character are dropped;
 // 0xF9 and 0xFA (the small dots) become the degree sign.
-QString DecodeRecorderText(const QByteArray &bytes);
+QString decodeRecorderText(const QByteArray &bytes);
 
 // Text to recorder bytes. Characters the recorder cannot show are dropped. The
 // caller fills or cuts the result to its field's width.
-QByteArray EncodeRecorderText(const QString &text);
+QByteArray encodeRecorderText(const QString &text);
 
 // A text field as shown to the user: up to its first NUL byte, decoded, with the
 // trailing spaces removed.
-QString DisplayRecorderText(const QByteArray &field);
+QString displayRecorderText(const QByteArray &field);

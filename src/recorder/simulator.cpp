@@ -39,15 +39,15 @@ private:
 class RecordArea {
 public:
     RecordArea(QByteArray &image)
-        : m_next(image.data() + RecordsStart(image.size())),
-          m_left(std::max<qint64>(0, (image.size() - RecordsStart(image.size())) / RecordSize))
+        : m_next(image.data() + recordsStartOf(image.size())),
+          m_left(std::max<qint64>(0, (image.size() - recordsStartOf(image.size())) / RecordSize))
     {
     }
     bool add(const Record &r)
     {
         if (m_left == 0)
             return false;
-        EncodeRecord(r, m_next);
+        encodeRecord(r, m_next);
         m_next += RecordSize;
         --m_left;
         return true;
@@ -60,7 +60,7 @@ private:
 
 void setField(HeaderBlock &header, const char *name, qint64 value)
 {
-    header.setValue(*FindHeaderField(QLatin1String(name)), value);
+    header.setValue(*findHeaderField(QLatin1String(name)), value);
 }
 
 // A reefer with a chilled (probe 1) and a frozen (probe 2) compartment, an
@@ -93,7 +93,7 @@ HeaderBlock simulatedHeader(const SimulatorOptions &o)
     s.preAlarmMax = {7.0, -16.0, 0.0, 0.0};
     s.preAlarmMin = {2.5, -24.0, 0.0, 0.0};
     s.preAlarmDelay = {5, 5, 0, 0};
-    return BuildConfigBlock(base, s);
+    return buildConfigBlock(base, s);
 }
 
 // Temperatures of the simulation are hundredths of a degree.
@@ -146,7 +146,7 @@ QString SimulatorOptions::problem() const
     return {};
 }
 
-QByteArray SimulateImage(const SimulatorOptions &o)
+QByteArray simulateImage(const SimulatorOptions &o)
 {
     if (const QString problem = o.problem(); !problem.isEmpty())
         throw Error(problem);
@@ -175,15 +175,15 @@ QByteArray SimulateImage(const SimulatorOptions &o)
     for (qint64 t = first; t < end; t += interval) {
         while (nextEvent <= t) {
             Record event;
-            event.RawTime = quint32(nextEvent);
-            event.DeliveryNumber = quint8(deliveryNumber);
+            event.rawTime = quint32(nextEvent);
+            event.deliveryNumber = quint8(deliveryNumber);
             if (!inDelivery) {
-                event.RecordType = DeliveryStartRecord;
+                event.recordType = DeliveryStartRecord;
                 if (!area.add(event))
                     return image;
                 nextEvent += random.between(4 * Hour, 30 * Hour);
             } else {
-                event.RecordType = DeliveryEndRecord;
+                event.recordType = DeliveryEndRecord;
                 if (!random.chance(1, 8) && !area.add(event)) // now and then the end is never written
                     return image;
                 deliveryNumber = deliveryNumber % 255 + 1;
@@ -198,10 +198,10 @@ QByteArray SimulateImage(const SimulatorOptions &o)
         const int outside = outsideAt(t, dayMean);
 
         Record r;
-        r.RecordType = SampleRecord;
-        r.RecordFlag = inDelivery ? 1 : 0;
-        r.RawTime = quint32(t);
-        r.AmbientByte = quint8(std::clamp((outside + 50) / 100, 0, 255)); // whole degrees
+        r.recordType = SampleRecord;
+        r.recordFlag = inDelivery ? 1 : 0;
+        r.rawTime = quint32(t);
+        r.ambientByte = quint8(std::clamp((outside + 50) / 100, 0, 255)); // whole degrees
 
         // Doors open now and then while delivering, for 5 to 25 minutes.
         if (inDelivery && doorSamplesLeft[0] == 0 && doorSamplesLeft[1] == 0 && random.chance(interval, 3 * Hour)) {
@@ -210,13 +210,13 @@ QByteArray SimulateImage(const SimulatorOptions &o)
         }
         bool doorOpen = false;
         for (int d = 0; d < 2; ++d) {
-            r.DoorState[d] = doorSamplesLeft[d] > 0 ? 1 : 0;
+            r.doorState[d] = doorSamplesLeft[d] > 0 ? 1 : 0;
             doorOpen = doorOpen || doorSamplesLeft[d] > 0;
             doorSamplesLeft[d] = std::max(0, doorSamplesLeft[d] - 1);
         }
-        if (r.DoorState != previousDoors)
-            r.RecordType = SampleRecord2; // a sample taken on a door event
-        previousDoors = r.DoorState;
+        if (r.doorState != previousDoors)
+            r.recordType = SampleRecord2; // a sample taken on a door event
+        previousDoors = r.doorState;
 
         // The unit cools while delivering; an open door or a parked truck lets
         // the compartments follow the outside temperature.
@@ -235,26 +235,26 @@ QByteArray SimulateImage(const SimulatorOptions &o)
                 fault.samplesLeft = int(random.between(3, 30));
                 fault.absent = random.chance(1, 2);
             }
-            r.ProbeStatus[p] = 1;
-            r.ProbeValue[p] = qint16(tenths(readings[p] + int(random.between(-8, 8))));
+            r.probeStatus[p] = 1;
+            r.probeValue[p] = qint16(tenths(readings[p] + int(random.between(-8, 8))));
             if (fault.samplesLeft > 0) {
                 --fault.samplesLeft;
                 if (fault.absent) {
-                    r.ProbeStatus[p] = 0;
-                    r.ProbeValue[p] = 0;
+                    r.probeStatus[p] = 0;
+                    r.probeValue[p] = 0;
                 } else {
-                    r.ProbeInvalid |= quint8(1 << p);
-                    r.ProbeValue[p] = 32767; // an open sensor circuit
+                    r.probeInvalid |= quint8(1 << p);
+                    r.probeValue[p] = 32767; // an open sensor circuit
                 }
             }
         }
         for (int p = 0; p < 4; ++p) {
-            if (header.AlarmEnabled(p + 1) != 1 || !r.probeValid(p))
+            if (header.alarmEnabled(p + 1) != 1 || !r.probeValid(p))
                 continue;
-            if (r.ProbeValue[p] > header.AlarmMax(p + 1))
-                r.AlarmBits |= quint8(1 << (2 * p));
-            if (r.ProbeValue[p] < header.AlarmMin(p + 1))
-                r.AlarmBits |= quint8(2 << (2 * p));
+            if (r.probeValue[p] > header.alarmMax(p + 1))
+                r.alarmBits |= quint8(1 << (2 * p));
+            if (r.probeValue[p] < header.alarmMin(p + 1))
+                r.alarmBits |= quint8(2 << (2 * p));
         }
         if (!area.add(r))
             break;

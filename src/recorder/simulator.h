@@ -29,4 +29,4 @@ struct SimulatorOptions {
 // up), deliveries with start and end records, door openings, alarm bits, now and
 // then a probe absent or invalid, the rest of the record area empty (0xFF).
 // Options with a problem() are refused with an Error.
-QByteArray SimulateImage(const SimulatorOptions &options);
+QByteArray simulateImage(const SimulatorOptions &options);

@@ -2,18 +2,18 @@
 
 #include "core/messages.h"
 
-void ShowError(const std::exception &error)
+void showError(const std::exception &error)
 {
     MessageService::instance().showMessage(QString::fromUtf8(error.what()));
 }
 
-bool RunCommand(const std::function<void()> &command)
+bool runCommand(const std::function<void()> &command)
 {
     try {
         command();
         return true;
     } catch (const std::exception &e) {
-        ShowError(e);
+        showError(e);
         return false;
     }
 }
@@ -21,6 +21,6 @@ bool RunCommand(const std::function<void()> &command)
 bool KriotrakrApplication::notify(QObject *receiver, QEvent *event)
 {
     bool handled = false;
-    RunCommand([&] { handled = QApplication::notify(receiver, event); });
+    runCommand([&] { handled = QApplication::notify(receiver, event); });
     return handled;
 }

@@ -3,7 +3,7 @@
 // command is shown in a message box (through the message service) and the
 // program returns to the event loop; it never ends on such an error.
 //
-// Every command slot runs through Command() (or RunCommand()); the application
+// Every command slot runs through Command() (or runCommand()); the application
 // object catches whatever still escapes an event handler as a last resort.
 #include <QApplication>
 
@@ -11,16 +11,16 @@
 #include <functional>
 
 // Shows the error's text through the message service.
-void ShowError(const std::exception &error);
+void showError(const std::exception &error);
 
 // Runs a command; an error escaping it is shown. False when one did.
-bool RunCommand(const std::function<void()> &command);
+bool runCommand(const std::function<void()> &command);
 
 // A slot that runs the callable as a command: connect(button, &QAbstractButton::clicked, this, Command([this] { ... })).
 template <typename F>
 auto Command(F command)
 {
-    return [command = std::move(command)]() { RunCommand(command); };
+    return [command = std::move(command)]() { runCommand(command); };
 }
 
 class KriotrakrApplication : public QApplication {

@@ -1,7 +1,7 @@
 #include "ui/mainwindow.h"
 
 #include "db/schema.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "ui/commandbutton.h"
@@ -125,12 +125,12 @@ QToolButton *contextButton(QWidget *parent, const char *name, const char *icon, 
 
 } // namespace
 
-QString VersionText(int major, int minor)
+QString versionText(int major, int minor)
 {
     return QString::asprintf("v%d.%2.2d", major, minor);
 }
 
-TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kProgramCaption);
@@ -148,9 +148,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     auto *top = new TopPanel(central);
     top->setFixedHeight(kTopPanelHeight);
     grid->addWidget(top, 0, 0, 1, 2);
-    ibEdit = contextButton(top, "ibEdit", "edit", QStringLiteral("Продолжай"), 252);
-    ibusun = contextButton(top, "ibusun", "delete", QStringLiteral("Удали"), 300);
-    ibDostawy = contextButton(top, "ibDostawy", "delivery", QStringLiteral("Рейс"), 348);
+    editButton = contextButton(top, "ibEdit", "edit", QStringLiteral("Продолжай"), 252);
+    deleteButton = contextButton(top, "ibusun", "delete", QStringLiteral("Удали"), 300);
+    deliveriesButton = contextButton(top, "ibDostawy", "delivery", QStringLiteral("Рейс"), 348);
     setContextButtons(false);
 
     auto *left = new LeftPanel(central);
@@ -168,18 +168,18 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     m_mdiArea = new QMdiArea(central);
     m_mdiArea->setBackground(kTileAreaColour);
     grid->addWidget(m_mdiArea, 1, 1);
-    ScrollBox1 = new TileArea(central);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    grid->addWidget(ScrollBox1, 1, 1);
+    tileArea = new TileArea(central);
+    tileArea->setObjectName(QStringLiteral("ScrollBox1"));
+    grid->addWidget(tileArea, 1, 1);
     setCentralWidget(central);
 
     statusBar()->setFixedHeight(19);
 
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("Pliik1"));
-    QAction *importFile = file->addAction(QStringLiteral("Импорт файла..."));
-    importFile->setObjectName(QStringLiteral("ImportFile1"));
-    connect(importFile, &QAction::triggered, this, Command([this] { ImportFile1Click(); }));
+    QAction *importAction = file->addAction(QStringLiteral("Импорт файла..."));
+    importAction->setObjectName(QStringLiteral("ImportFile1"));
+    connect(importAction, &QAction::triggered, this, Command([this] { importFile(); }));
     QAction *close = file->addAction(QStringLiteral("Закрой"));
     close->setObjectName(QStringLiteral("Zamknij1"));
     connect(close, &QAction::triggered, this, &QWidget::close);
@@ -188,36 +188,36 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     report->setEnabled(false);  // the printout header dialog comes later
     QAction *settingsCommand = menuBar()->addAction(QStringLiteral("Настройки программы"));
     settingsCommand->setObjectName(QStringLiteral("Ustawieniaprogramu1"));
-    connect(settingsCommand, &QAction::triggered, this, Command([this] { Ustawieniaprogramu1Click(); }));
+    connect(settingsCommand, &QAction::triggered, this, Command([this] { changeProgramSettings(); }));
 
-    connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { ImageButton1Click(); }));
-    connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { ImageButton2Click(); }));
-    connect(m_commandButtons[2], &QAbstractButton::clicked, this, Command([this] { ImageButton3Click(); }));
-    connect(m_commandButtons[3], &QAbstractButton::clicked, this, Command([this] { ImageButton4Click(); }));
+    connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { addRecorder(); }));
+    connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { showRecorderListCommand(); }));
+    connect(m_commandButtons[2], &QAbstractButton::clicked, this, Command([this] { setUpRecorder(); }));
+    connect(m_commandButtons[3], &QAbstractButton::clicked, this, Command([this] { readOutRecorder(); }));
     // The delivery browser, the period selection and the printout header come
     // with their windows.
     for (int i = 4; i < 7; ++i)
         m_commandButtons[i]->setEnabled(false);
-    connect(ibEdit, &QAbstractButton::clicked, this, Command([this] { ibEditClick(); }));
-    connect(ibusun, &QAbstractButton::clicked, this, Command([this] { ibusunClick(); }));
+    connect(editButton, &QAbstractButton::clicked, this, Command([this] { editSelectedRecorder(); }));
+    connect(deleteButton, &QAbstractButton::clicked, this, Command([this] { deleteSelectedRecorder(); }));
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { setContextButtons(activeRecorderList() != nullptr); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, Command([this] { Timer1Timer(); }));
-    Timerwyszukiwanie = new QTimer(this);
-    Timerwyszukiwanie->setObjectName(QStringLiteral("Timerwyszukiwanie"));
-    Timerwyszukiwanie->setInterval(4000);
-    connect(Timerwyszukiwanie, &QTimer::timeout, this, Command([this] { TimerwyszukiwanieTimer(); }));
+    searchTimer = new QTimer(this);
+    searchTimer->setObjectName(QStringLiteral("Timerwyszukiwanie"));
+    searchTimer->setInterval(4000);
+    connect(searchTimer, &QTimer::timeout, this, Command([this] { searchTimerTimeout(); }));
 
-    m_tiles = std::make_unique<RecorderTiles>(ScrollBox1, this);
-    pasekPostepu = new TpasekPostepu(this);
+    m_tiles = std::make_unique<RecorderTiles>(tileArea, this);
+    progressWindow = new ProgressWindow(this);
 }
 
-TForm1::~TForm1() = default;
+MainWindow::~MainWindow() = default;
 
-void TForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (m_started)
@@ -225,92 +225,92 @@ void TForm1::showEvent(QShowEvent *event)
     m_started = true;
     // The start-up runs once the window is on screen, so that its messages
     // appear over it.
-    QTimer::singleShot(0, this, Command([this] { FormShow(); }));
+    QTimer::singleShot(0, this, Command([this] { startUp(); }));
 }
 
 // The show step. When no database opens, the upgrade's first statement fails
 // and the error handler shows why; the timers then stay off for this run.
-void TForm1::FormShow()
+void MainWindow::startUp()
 {
-    setWindowTitle(kProgramCaption + QLatin1Char(' ') + VersionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
-    m_settings = ReadSettings(ProgramFolder());
-    if (const std::optional<QString> stored = ReadStoredPassword(m_settings.userName))
+    setWindowTitle(kProgramCaption + QLatin1Char(' ') + versionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
+    m_settings = readSettings(programFolder());
+    if (const std::optional<QString> stored = readStoredPassword(m_settings.userName))
         m_settings.password = *stored;
-    fdm().setCredentials(m_settings.userName, m_settings.password);
+    dataModule().setCredentials(m_settings.userName, m_settings.password);
     // A fresh installation has no direct-mode database yet: it is created.
-    fdm().ConnectDatabase(ConnectionString(m_settings.TrybPracy, m_settings.NazwaSerwera, ProgramFolder()),
+    dataModule().connectDatabase(connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder()),
                           m_settings.directMode());
-    UpgradeSchema(fdm());
+    upgradeSchema(dataModule());
     Timer1->start();
-    Timerwyszukiwanie->start();
+    searchTimer->start();
 }
 
-void TForm1::Timer1Timer()
+void MainWindow::Timer1Timer()
 {
     Timer1->stop();
     showMaximized();
 }
 
-void TForm1::TimerwyszukiwanieTimer()
+void MainWindow::searchTimerTimeout()
 {
     if (!m_idle)
         return;
-    Timerwyszukiwanie->stop();
+    searchTimer->stop();
     m_searchRunning = true;
-    StartDriveSearch();
+    startDriveSearch();
 }
 
 // Starts the search thread; its completion comes back on this thread.
-void TForm1::StartDriveSearch()
+void MainWindow::startDriveSearch()
 {
-    auto *search = new cWatek(this);
-    connect(search, &QThread::finished, this, [this, search] { DriveSearchDone(search); });
+    auto *search = new DriveSearchThread(this);
+    connect(search, &QThread::finished, this, [this, search] { driveSearchDone(search); });
     search->start();
 }
 
 // Completion of a drive search, on the user-interface thread: the tiles follow
 // what it found, and the next search starts 4 seconds after this one ended.
-void TForm1::DriveSearchDone(cWatek *search)
+void MainWindow::driveSearchDone(DriveSearchThread *search)
 {
     m_searchRunning = false;
     const auto next = qScopeGuard([this, search] {
         search->deleteLater();
-        Timerwyszukiwanie->start();
+        searchTimer->start();
     });
-    m_tiles->update(search->FoundSerials.mid(0, search->FoundCount), search->FoundHeaders.mid(0, search->FoundCount));
+    m_tiles->update(search->serials.mid(0, search->count), search->headers.mid(0, search->count));
 }
 
-void TForm1::HideTileArea()
+void MainWindow::hideTileArea()
 {
-    ScrollBox1->hide();
+    tileArea->hide();
 }
 
-void TForm1::ShowTileArea()
+void MainWindow::showTileArea()
 {
-    ScrollBox1->show();
-    ScrollBox1->raise();
+    tileArea->show();
+    tileArea->raise();
 }
 
-void TForm1::CloseAllChildWindows()
+void MainWindow::closeAllChildWindows()
 {
     for (QMdiSubWindow *w : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
         w->close();
 }
 
-void TForm1::ShowRecorderList()
+void MainWindow::showRecorderList()
 {
     // The rows first: a database error leaves the tile area as it was.
-    auto *list = new Tflistarejestratorow;
+    auto *list = new RecorderList;
     try {
-        list->Reload();
+        list->reload();
     } catch (...) {
         delete list;
         throw;
     }
-    HideTileArea();
-    connect(list, &Tflistarejestratorow::closing, this, [this] {
+    hideTileArea();
+    connect(list, &RecorderList::closing, this, [this] {
         setContextButtons(false);
-        ShowTileArea();
+        showTileArea();
     });
     QMdiSubWindow *child = m_mdiArea->addSubWindow(list, Qt::FramelessWindowHint);
     child->setAttribute(Qt::WA_DeleteOnClose);
@@ -318,57 +318,57 @@ void TForm1::ShowRecorderList()
     m_mdiArea->setActiveSubWindow(child);
 }
 
-Tflistarejestratorow *TForm1::activeRecorderList() const
+RecorderList *MainWindow::activeRecorderList() const
 {
     QMdiSubWindow *child = m_mdiArea->activeSubWindow();
-    return child ? qobject_cast<Tflistarejestratorow *>(child->widget()) : nullptr;
+    return child ? qobject_cast<RecorderList *>(child->widget()) : nullptr;
 }
 
-void TForm1::setContextButtons(bool listActive)
+void MainWindow::setContextButtons(bool listActive)
 {
-    for (QToolButton *b : {ibEdit, ibusun, ibDostawy}) {
+    for (QToolButton *b : {editButton, deleteButton, deliveriesButton}) {
         b->setVisible(listActive);
         if (listActive)
             b->raise();
         else
             b->lower();
     }
-    ibEdit->setEnabled(listActive);
-    ibusun->setEnabled(listActive);
-    ibDostawy->setEnabled(false);  // the delivery browser comes later
+    editButton->setEnabled(listActive);
+    deleteButton->setEnabled(listActive);
+    deliveriesButton->setEnabled(false);  // the delivery browser comes later
 }
 
-void TForm1::ImageButton1Click()
+void MainWindow::addRecorder()
 {
-    EditRecorder(0, 0, HeaderBlock());
+    editRecorder(0, 0, HeaderBlock());
 }
 
-void TForm1::ImageButton2Click()
+void MainWindow::showRecorderListCommand()
 {
-    CloseAllChildWindows();
-    ShowRecorderList();
+    closeAllChildWindows();
+    showRecorderList();
 }
 
 // The recorder set-up: no drive search starts while its dialog is open.
-void TForm1::ImageButton3Click()
+void MainWindow::setUpRecorder()
 {
     m_idle = false;
     const auto idleAgain = qScopeGuard([this] { m_idle = true; });
-    ShowSetupDialog([this] { return m_searchRunning; }, this);
+    showSetupDialog([this] { return m_searchRunning; }, this);
 }
 
 // The read-out: no drive search starts until it has ended.
-void TForm1::ImageButton4Click()
+void MainWindow::readOutRecorder()
 {
     m_idle = false;
     const auto idleAgain = qScopeGuard([this] { m_idle = true; });
-    ImportSequence([this] { return ReadOutRecorder([this] { return m_searchRunning; }, this); }, *pasekPostepu);
+    runImportSequence([this] { return runReadOutDialog([this] { return m_searchRunning; }, this); }, *progressWindow);
 }
 
 // An image file chosen by the user, imported as a read-out imports the copy.
-void TForm1::ImportFile1Click()
+void MainWindow::importFile()
 {
-    QFileDialog dialog(this, QStringLiteral("Импорт файла"), ProgramFolder(),
+    QFileDialog dialog(this, QStringLiteral("Импорт файла"), programFolder(),
                        QStringLiteral("Файлы регистратора (*.bin);;Все файлы (*)"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -376,33 +376,33 @@ void TForm1::ImportFile1Click()
     const QString path = dialog.selectedFiles().first();
     m_idle = false;
     const auto idleAgain = qScopeGuard([this] { m_idle = true; });
-    ImportSequence([&path] {
-        fdm().memPliki << path;
+    runImportSequence([&path] {
+        dataModule().imageFiles << path;
         return true;
-    }, *pasekPostepu);
+    }, *progressWindow);
 }
 
-void TForm1::ibEditClick()
+void MainWindow::editSelectedRecorder()
 {
-    if (Tflistarejestratorow *list = activeRecorderList())
-        list->EditSelectedRecorder();
+    if (RecorderList *list = activeRecorderList())
+        list->editSelectedRecorder();
 }
 
-void TForm1::ibusunClick()
+void MainWindow::deleteSelectedRecorder()
 {
-    if (Tflistarejestratorow *list = activeRecorderList())
+    if (RecorderList *list = activeRecorderList())
         list->DeleteRecorder();
 }
 
 // The settings command: on confirmation the settings are written and the
 // database reconnected; the schema upgrade does not run again.
-void TForm1::Ustawieniaprogramu1Click()
+void MainWindow::changeProgramSettings()
 {
-    if (!ProgramSettingsDialog(m_settings, this))
+    if (!editProgramSettings(m_settings, this))
         return;
-    const QString connection = ConnectionString(m_settings.TrybPracy, m_settings.NazwaSerwera, ProgramFolder());
-    WriteSettings(ProgramFolder(), m_settings);
-    StorePassword(m_settings.userName, m_settings.password);
-    fdm().setCredentials(m_settings.userName, m_settings.password);
-    fdm().ConnectDatabase(connection);
+    const QString connection = connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder());
+    writeSettings(programFolder(), m_settings);
+    storePassword(m_settings.userName, m_settings.password);
+    dataModule().setCredentials(m_settings.userName, m_settings.password);
+    dataModule().connectDatabase(connection);
 }

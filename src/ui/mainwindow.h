@@ -11,24 +11,24 @@
 
 class CommandButton;
 class RecorderTiles;
-class TpasekPostepu;
-class cWatek;
+class ProgressWindow;
+class DriveSearchThread;
 class QMdiArea;
 class QMdiSubWindow;
 class QScrollArea;
 class QTimer;
 class QToolButton;
-class Tflistarejestratorow;
+class RecorderList;
 
 // "v" + major + "." + minor with at least two digits: 6.9 gives "v6.09".
-QString VersionText(int major, int minor);
+QString versionText(int major, int minor);
 
-class TForm1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The create step: components, texts, pictures; the idle flag is set.
-    explicit TForm1(QWidget *parent = nullptr);
-    ~TForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // The in-memory copy of the settings, read by the show step.
     const ProgramSettings &settings() const { return m_settings; }
@@ -40,39 +40,39 @@ public:
     bool searchRunning() const { return m_searchRunning; }
 
     // Child windows of the multi-document area cover the tile area while open.
-    void HideTileArea();
-    void ShowTileArea();
+    void hideTileArea();
+    void showTileArea();
     // Asks every child window, first to last, to close; those that destroy
     // themselves are destroyed after the current command.
-    void CloseAllChildWindows();
-    void ShowRecorderList();
+    void closeAllChildWindows();
+    void showRecorderList();
 
     // The tiles of the connected recorders.
     RecorderTiles &tiles() const { return *m_tiles; }
     // The progress window of the imports, hidden between them.
-    TpasekPostepu *pasekPostepu;
+    ProgressWindow *progressWindow;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     // Commands.
-    void ImageButton1Click();          // "Добавь регистратор"
-    void ImageButton2Click();          // "Список регистраторов"
-    void ImageButton3Click();          // "Настройка параметров": the recorder set-up
-    void ImageButton4Click();          // "Считывание регистрации": the read-out
-    void ImportFile1Click();           // "Импорт файла..."
-    void ibEditClick();                // edit the recorder selected in the list
-    void ibusunClick();                // delete it
-    void Ustawieniaprogramu1Click();   // the settings command
+    void addRecorder();          // "Добавь регистратор"
+    void showRecorderListCommand();          // "Список регистраторов"
+    void setUpRecorder();          // "Настройка параметров": the recorder set-up
+    void readOutRecorder();          // "Считывание регистрации": the read-out
+    void importFile();           // "Импорт файла..."
+    void editSelectedRecorder();                // edit the recorder selected in the list
+    void deleteSelectedRecorder();                // delete it
+    void changeProgramSettings();   // the settings command
 
-    void FormShow();
+    void startUp();
     void Timer1Timer();
-    void TimerwyszukiwanieTimer();
-    void StartDriveSearch();
-    void DriveSearchDone(cWatek *search);
+    void searchTimerTimeout();
+    void startDriveSearch();
+    void driveSearchDone(DriveSearchThread *search);
     void setContextButtons(bool listActive);
-    Tflistarejestratorow *activeRecorderList() const;
+    RecorderList *activeRecorderList() const;
 
     ProgramSettings m_settings;
     bool m_idle = true;
@@ -80,12 +80,12 @@ private:
     bool m_started = false;
 
     QTimer *Timer1;
-    QTimer *Timerwyszukiwanie;
+    QTimer *searchTimer;
     QMdiArea *m_mdiArea;
-    QScrollArea *ScrollBox1;
+    QScrollArea *tileArea;
     QList<CommandButton *> m_commandButtons;  // ImageButton1 .. ImageButton7
-    QToolButton *ibEdit;
-    QToolButton *ibusun;
-    QToolButton *ibDostawy;
+    QToolButton *editButton;
+    QToolButton *deleteButton;
+    QToolButton *deliveriesButton;
     std::unique_ptr<RecorderTiles> m_tiles;
 };

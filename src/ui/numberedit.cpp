@@ -44,7 +44,7 @@ void NumberEdit::setValue(double value)
     if (m_kind == Integer)
         setText(QString::number(qRound64(value)));
     else
-        setText(FormatTenths(int(qRound64(value * 10))).replace(QLatin1Char('.'), QLocale().decimalPoint()));
+        setText(formatTenths(int(qRound64(value * 10))).replace(QLatin1Char('.'), QLocale().decimalPoint()));
 }
 
 std::optional<double> NumberEdit::typed() const

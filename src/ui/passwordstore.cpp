@@ -34,7 +34,7 @@ bool run(QKeychain::Job &job, const QString &userName)
 
 } // namespace
 
-std::optional<QString> ReadStoredPassword(const QString &userName)
+std::optional<QString> readStoredPassword(const QString &userName)
 {
     if (!keyringReachable())
         return std::nullopt;
@@ -44,7 +44,7 @@ std::optional<QString> ReadStoredPassword(const QString &userName)
     return job.textData();
 }
 
-bool StorePassword(const QString &userName, const QString &password)
+bool storePassword(const QString &userName, const QString &password)
 {
     if (!keyringReachable())
         return false;

@@ -8,7 +8,7 @@
 #include <optional>
 
 // The stored password of the user; nothing when none is stored or no keyring runs.
-std::optional<QString> ReadStoredPassword(const QString &userName);
+std::optional<QString> readStoredPassword(const QString &userName);
 
 // Stores the password (an empty one removes the entry); false when no keyring took it.
-bool StorePassword(const QString &userName, const QString &password);
+bool storePassword(const QString &userName, const QString &password);

@@ -14,7 +14,7 @@
 
 #include <limits>
 
-TpasekPostepu::TpasekPostepu(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
+ProgressWindow::ProgressWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("pasekPostepu"));
     setWindowTitle(QStringLiteral("Импорт данных"));
@@ -39,9 +39,9 @@ TpasekPostepu::TpasekPostepu(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::W
     layout->addWidget(SpeedButton1, 0, Qt::AlignRight);
 }
 
-void TpasekPostepu::ShowProgress(qint64 position, qint64 maximum, const QString &text)
+void ProgressWindow::showProgress(qint64 position, qint64 maximum, const QString &text)
 {
-    SetBarPosition(Gauge1, position, maximum);
+    setBarPosition(Gauge1, position, maximum);
     Label1->setText(text);
     if (isHidden()) {
         if (const QScreen *screen = QGuiApplication::primaryScreen())
@@ -52,7 +52,7 @@ void TpasekPostepu::ShowProgress(qint64 position, qint64 maximum, const QString 
     QCoreApplication::processEvents();
 }
 
-void SetBarPosition(QProgressBar *bar, qint64 position, qint64 maximum)
+void setBarPosition(QProgressBar *bar, qint64 position, qint64 maximum)
 {
     qint64 scale = 1;  // larger sizes are scaled down together
     while (maximum / scale > std::numeric_limits<int>::max())
@@ -61,13 +61,13 @@ void SetBarPosition(QProgressBar *bar, qint64 position, qint64 maximum)
     bar->setValue(int(position / scale));
 }
 
-ImportSummary ImportWithProgress(Tfdm &dm, const QString &path, TpasekPostepu &progress)
+ImportSummary importWithProgress(DataModule &dm, const QString &path, ProgressWindow &progress)
 {
     progress.resetCancel();
     const auto hide = qScopeGuard([&progress] { progress.hide(); });
     ImportCallbacks callbacks;
-    callbacks.registerRecorder = RegisterRecorder;
-    callbacks.progress = [&progress](qint64 done, qint64 total) { progress.ShowProgress(done, total, QString()); };
+    callbacks.registerRecorder = askToRegisterRecorder;
+    callbacks.progress = [&progress](qint64 done, qint64 total) { progress.showProgress(done, total, QString()); };
     callbacks.cancelRequested = [&progress] { return progress.cancelRequested(); };
-    return ImportImage(dm, path, callbacks);
+    return importImage(dm, path, callbacks);
 }

@@ -7,17 +7,17 @@
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class Tfdm;
+class DataModule;
 struct ImportSummary;
 
-class TpasekPostepu : public QWidget {
+class ProgressWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TpasekPostepu(QWidget *parent = nullptr);
+    explicit ProgressWindow(QWidget *parent = nullptr);
 
     // Sets the gauge and the text, shows the window when hidden, brings it to
     // the front and lets the windows repaint.
-    void ShowProgress(qint64 position, qint64 maximum, const QString &text);
+    void showProgress(qint64 position, qint64 maximum, const QString &text);
 
     // "Аннулируй" was pressed since the last reset.
     bool cancelRequested() const { return m_cancelRequested; }
@@ -32,9 +32,9 @@ private:
 };
 
 // Sets a bar that counts in int to a position of a 64-bit maximum.
-void SetBarPosition(QProgressBar *bar, qint64 position, qint64 maximum);
+void setBarPosition(QProgressBar *bar, qint64 position, qint64 maximum);
 
 // Imports one image file with this window showing the progress: an unregistered
 // recorder goes through the recorder dialog, "Аннулируй" ends the import early.
 // The window is hidden at the end, also after an error.
-ImportSummary ImportWithProgress(Tfdm &dm, const QString &path, TpasekPostepu &progress);
+ImportSummary importWithProgress(DataModule &dm, const QString &path, ProgressWindow &progress);

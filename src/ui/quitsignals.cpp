@@ -21,13 +21,13 @@ sigset_t terminationSignals()
 
 } // namespace
 
-void BlockTerminationSignals()
+void blockTerminationSignals()
 {
     const sigset_t set = terminationSignals();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);  // threads started later inherit the mask
 }
 
-void QuitOnTerminationSignals()
+void quitOnTerminationSignals()
 {
     const sigset_t set = terminationSignals();
     const int fd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);

@@ -6,6 +6,6 @@
 // descriptor instead.
 
 // Call first in main(), before any thread starts.
-void BlockTerminationSignals();
+void blockTerminationSignals();
 // Call once the application object exists: the signals then quit its event loop.
-void QuitOnTerminationSignals();
+void quitOnTerminationSignals();

@@ -1,7 +1,7 @@
 #include "ui/readoutdialog.h"
 
 #include "core/messages.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/import.h"
 #include "recorder/readout.h"
@@ -17,7 +17,7 @@
 #include <QTimer>
 
 
-TFOdczytDanychRs::TFOdczytDanychRs(std::function<bool()> searchRunning, QWidget *parent)
+ReadOutDialog::ReadOutDialog(std::function<bool()> searchRunning, QWidget *parent)
     : QDialog(parent, Qt::FramelessWindowHint), m_searchRunning(std::move(searchRunning))
 {
     setObjectName(QStringLiteral("FOdczytDanychRs"));
@@ -39,13 +39,13 @@ TFOdczytDanychRs::TFOdczytDanychRs(std::function<bool()> searchRunning, QWidget 
     connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 }
 
-void TFOdczytDanychRs::showEvent(QShowEvent *event)
+void ReadOutDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     Timer1->start();
 }
 
-void TFOdczytDanychRs::paintEvent(QPaintEvent *)
+void ReadOutDialog::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -60,7 +60,7 @@ void TFOdczytDanychRs::paintEvent(QPaintEvent *)
 
 // Waits while a drive search runs; then reads out and closes, also after an
 // error, which the error handler has shown.
-void TFOdczytDanychRs::Timer1Timer()
+void ReadOutDialog::Timer1Timer()
 {
     Timer1->stop();
     if (m_searchRunning && m_searchRunning()) {
@@ -68,43 +68,43 @@ void TFOdczytDanychRs::Timer1Timer()
         return;
     }
     const auto close = qScopeGuard([this] { accept(); });
-    RunCommand([this] { readOut(); });
+    runCommand([this] { readOut(); });
 }
 
-void TFOdczytDanychRs::readOut()
+void ReadOutDialog::readOut()
 {
     m_driveFound = false;
     qint64 copied = 0;
     const auto copyProgress = [this, &copied](qint64 block, qint64 size) {
         copied += block;
-        SetBarPosition(ProgressBar1, copied, size);
+        setBarPosition(ProgressBar1, copied, size);
         QCoreApplication::processEvents();
     };
     // The search drives the bar too: one step for each removable drive examined.
     const auto searchProgress = [this](int examined, int count) {
-        SetBarPosition(ProgressBar1, examined, count);
+        setBarPosition(ProgressBar1, examined, count);
         QCoreApplication::processEvents();
     };
-    m_driveFound = ReadOutRecorderDrive(ProgramFolder(), fdm().memPliki, copyProgress, searchProgress);
+    m_driveFound = readOutRecorderDrive(programFolder(), dataModule().imageFiles, copyProgress, searchProgress);
 }
 
-bool ReadOutRecorder(const std::function<bool()> &searchRunning, QWidget *parent)
+bool runReadOutDialog(const std::function<bool()> &searchRunning, QWidget *parent)
 {
-    TFOdczytDanychRs dialog(searchRunning, parent);
+    ReadOutDialog dialog(searchRunning, parent);
     dialog.exec();
     return dialog.driveFound();
 }
 
-void ImportSequence(const std::function<bool()> &fill, TpasekPostepu &progress)
+void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progress)
 {
-    Tfdm &dm = fdm();
-    dm.memPliki.clear();
+    DataModule &dm = dataModule();
+    dm.imageFiles.clear();
     if (!fill()) {
         MessageService::instance().showMessage(QStringLiteral("Подключите регистратор KRIOTRAK к порту USB"));
         return;
     }
-    for (const QString &file : QStringList(dm.memPliki)) {
-        if (ImportWithProgress(dm, file, progress).cancelled)
+    for (const QString &file : QStringList(dm.imageFiles)) {
+        if (importWithProgress(dm, file, progress).cancelled)
             return;
     }
     MessageService::instance().showMessage(QStringLiteral("OK"));

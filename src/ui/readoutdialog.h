@@ -1,20 +1,20 @@
 #pragma once
 // The read-out dialog: a borderless picture with a progress bar that waits
 // while a drive search runs, then copies the recorder's image into the program
-// folder as "dump0.bin" and lists it in the data module's memPliki.
+// folder as "dump0.bin" and lists it in the data module's imageFiles.
 #include <QDialog>
 
 #include <functional>
 
 class QProgressBar;
 class QTimer;
-class TpasekPostepu;
+class ProgressWindow;
 
-class TFOdczytDanychRs : public QDialog {
+class ReadOutDialog : public QDialog {
     Q_OBJECT
 public:
     // searchRunning: true while a drive search runs; the read-out waits for its end.
-    explicit TFOdczytDanychRs(std::function<bool()> searchRunning, QWidget *parent = nullptr);
+    explicit ReadOutDialog(std::function<bool()> searchRunning, QWidget *parent = nullptr);
 
     // True when the recorder drive was found and its image (if any) copied.
     bool driveFound() const { return m_driveFound; }
@@ -36,10 +36,10 @@ private:
 };
 
 // Runs the read-out dialog modally; its drive-found flag.
-bool ReadOutRecorder(const std::function<bool()> &searchRunning, QWidget *parent = nullptr);
+bool runReadOutDialog(const std::function<bool()> &searchRunning, QWidget *parent = nullptr);
 
-// The read-out sequence: empties memPliki, lets fill list the files (false: no
+// The read-out sequence: empties imageFiles, lets fill list the files (false: no
 // recorder drive, "Подключите регистратор KRIOTRAK к порту USB"), imports them
 // in order with the progress window and shows "OK". Errors go to the caller;
 // a cancelled import ends the sequence without "OK".
-void ImportSequence(const std::function<bool()> &fill, TpasekPostepu &progress);
+void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progress);

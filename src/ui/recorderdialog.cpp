@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
@@ -59,7 +59,7 @@ QToolButton *pictureButton(QWidget *parent, const char *name, const char *pictur
 
 } // namespace
 
-Tfnowyrejestrator::Tfnowyrejestrator(QWidget *parent)
+RecorderDialog::RecorderDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("fnowyrejestrator"));
@@ -94,7 +94,7 @@ Tfnowyrejestrator::Tfnowyrejestrator(QWidget *parent)
     SpeedButton3 = pictureButton(this, "SpeedButton3", "save");
     SpeedButton4 = pictureButton(this, "SpeedButton4", "cancel");
     connect(SpeedButton3, &QToolButton::clicked, this, Command([this] { SpeedButton3Click(); }));
-    connect(SpeedButton4, &QToolButton::clicked, this, &Tfnowyrejestrator::SpeedButton4Click);
+    connect(SpeedButton4, &QToolButton::clicked, this, &RecorderDialog::SpeedButton4Click);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(SpeedButton3);
     buttons->addWidget(SpeedButton4);
@@ -103,7 +103,7 @@ Tfnowyrejestrator::Tfnowyrejestrator(QWidget *parent)
     layout->addLayout(buttons);
 }
 
-void Tfnowyrejestrator::setNumberFixed(int number)
+void RecorderDialog::setNumberFixed(int number)
 {
     IntEdit1->setText(QString::number(number));
     IntEdit1->setReadOnly(true);
@@ -112,77 +112,77 @@ void Tfnowyrejestrator::setNumberFixed(int number)
     IntEdit1->setPalette(p);
 }
 
-void Tfnowyrejestrator::fill(int number, int presetSerial, const HeaderBlock &header)
+void RecorderDialog::fill(int number, int presetSerial, const HeaderBlock &header)
 {
     m_number = number;
     RecorderRow row;
     if (number > 0) {
-        row = ReadRecorder(fdm(), number).value_or(RecorderRow{});
+        row = readRecorder(dataModule(), number).value_or(RecorderRow{});
         setNumberFixed(number);
     } else if (presetSerial > 0) {
-        row = ProposeRecorder(presetSerial, header);
+        row = proposeRecorder(presetSerial, header);
         setNumberFixed(presetSerial);
     } else {
         return;
     }
     edit1->setFocus();  // the number is fixed: the name comes first
-    setFilledText(edit1, row.NAZWA, kNameLimit);
-    setFilledText(edit2, row.REJESTRACJA, kPlateLimit);
-    setFilledText(edit3, row.NR_NACZEPY, kPlateLimit);
+    setFilledText(edit1, row.name, kNameLimit);
+    setFilledText(edit2, row.registration, kPlateLimit);
+    setFilledText(edit3, row.trailer, kPlateLimit);
     for (int i = 0; i < 4; ++i)
-        setFilledText(channels[i], row.NAZWAK[size_t(i)], kChannelLimit);
+        setFilledText(channels[i], row.probeNames[size_t(i)], kChannelLimit);
 }
 
-void Tfnowyrejestrator::refuse(const QString &message, QLineEdit *focus)
+void RecorderDialog::refuse(const QString &message, QLineEdit *focus)
 {
     MessageService::instance().showMessage(message);
     focus->setFocus();
 }
 
-void Tfnowyrejestrator::SpeedButton3Click()
+void RecorderDialog::SpeedButton3Click()
 {
     const int number = IntEdit1->text().trimmed().toInt();
     if (number <= 0)
         return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), IntEdit1);
-    if (m_number <= 0 && RecorderExists(fdm(), number))
+    if (m_number <= 0 && recorderExists(dataModule(), number))
         return refuse(QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie"), IntEdit1);
     if (edit1->text().trimmed().isEmpty())
         return refuse(QStringLiteral("Proszę wprowadzić nazwę"), edit1);
 
     RecorderRow row;
-    row.NR_REJ = number;
-    row.NAZWA = edit1->text();
-    row.REJESTRACJA = edit2->text();
-    row.NR_NACZEPY = edit3->text();
+    row.number = number;
+    row.name = edit1->text();
+    row.registration = edit2->text();
+    row.trailer = edit3->text();
     for (int i = 0; i < 4; ++i)
-        row.NAZWAK[size_t(i)] = channels[i]->text();
+        row.probeNames[size_t(i)] = channels[i]->text();
     // A refused change has been rolled back: the dialog stays open.
-    if (!(m_number > 0 ? UpdateRecorder(fdm(), row) : InsertRecorder(fdm(), row)))
+    if (!(m_number > 0 ? updateRecorder(dataModule(), row) : insertRecorder(dataModule(), row)))
         return;
     m_saved = true;
     accept();
 }
 
-void Tfnowyrejestrator::SpeedButton4Click()
+void RecorderDialog::SpeedButton4Click()
 {
     m_saved = false;
     QDialog::reject();
 }
 
-void Tfnowyrejestrator::reject()
+void RecorderDialog::reject()
 {
     SpeedButton4Click();
 }
 
-bool EditRecorder(int number, int presetSerial, const HeaderBlock &header)
+bool editRecorder(int number, int presetSerial, const HeaderBlock &header)
 {
-    Tfnowyrejestrator dialog(QApplication::activeWindow());
+    RecorderDialog dialog(QApplication::activeWindow());
     dialog.fill(number, presetSerial, header);
     dialog.exec();
     return dialog.saved();
 }
 
-bool RegisterRecorder(int serialNumber, const HeaderBlock &header)
+bool askToRegisterRecorder(int serialNumber, const HeaderBlock &header)
 {
-    return EditRecorder(-1, serialNumber, header);
+    return editRecorder(-1, serialNumber, header);
 }

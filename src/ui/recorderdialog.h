@@ -7,10 +7,10 @@ class HeaderBlock;
 class QLineEdit;
 class QToolButton;
 
-class Tfnowyrejestrator : public QDialog {
+class RecorderDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfnowyrejestrator(QWidget *parent = nullptr);
+    explicit RecorderDialog(QWidget *parent = nullptr);
 
     // Fills the dialog before it is shown:
     //  - number > 0: that recorder's registration (empty texts when it is gone), number read-only;
@@ -48,8 +48,8 @@ private:
 //  - number > 0: edit that recorder;
 //  - number <= 0, presetSerial > 0: register that recorder with texts from its header;
 //  - both <= 0: register a recorder whose number the user types.
-bool EditRecorder(int number, int presetSerial, const HeaderBlock &header);
+bool editRecorder(int number, int presetSerial, const HeaderBlock &header);
 
 // The registration call-out of the import: registers an unknown recorder read
 // from an image; true when it was saved.
-bool RegisterRecorder(int serialNumber, const HeaderBlock &header);
+bool askToRegisterRecorder(int serialNumber, const HeaderBlock &header);

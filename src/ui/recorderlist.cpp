@@ -2,7 +2,7 @@
 
 #include "core/messages.h"
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "ui/pictures.h"
 #include "ui/querymodel.h"
@@ -16,12 +16,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-Tflistarejestratorow::Tflistarejestratorow(QWidget *parent)
-    : QWidget(parent), qRejestratory(fdm().IBDatabase1, fdm().TransBrowse)
+RecorderList::RecorderList(QWidget *parent)
+    : QWidget(parent), recorderQuery(dataModule().database, dataModule().browseTransaction)
 {
     setObjectName(QStringLiteral("flistarejestratorow"));
     setWindowTitle(QStringLiteral("Список регистраторов"));
-    qRejestratory.setSql(QStringLiteral("select * from rejestratory"));
+    recorderQuery.setSql(QStringLiteral("select * from rejestratory"));
     m_model = new QueryModel({{QStringLiteral("NR_REJ"), QStringLiteral("Номер регистратора"), 115},
                               {QStringLiteral("NAZWA"), QStringLiteral("Название регистратора"), 349},
                               {QStringLiteral("REJESTRACJA"), QStringLiteral("Номер регистрационный")},
@@ -29,18 +29,18 @@ Tflistarejestratorow::Tflistarejestratorow(QWidget *parent)
                               {QStringLiteral("TYP_REJ"), QStringLiteral("Тип регистратора"), 223}},
                              this);
 
-    RxDBGrid1 = new QTableView(this);
-    RxDBGrid1->setObjectName(QStringLiteral("RxDBGrid1"));
-    RxDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    RxDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    RxDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    RxDBGrid1->setShowGrid(true);
-    RxDBGrid1->verticalHeader()->hide();
-    RxDBGrid1->verticalHeader()->setDefaultSectionSize(24);
-    RxDBGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    RxDBGrid1->horizontalHeader()->setHighlightSections(false);
-    RxDBGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_model->attach(RxDBGrid1);
+    grid = new QTableView(this);
+    grid->setObjectName(QStringLiteral("RxDBGrid1"));
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setShowGrid(true);
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(24);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_model->attach(grid);
 
     SpeedButton4 = new QToolButton(this);
     SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
@@ -63,44 +63,44 @@ Tflistarejestratorow::Tflistarejestratorow(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(RxDBGrid1);
+    layout->addWidget(grid);
     layout->addLayout(bottom);
 }
 
-void Tflistarejestratorow::Reload()
+void RecorderList::reload()
 {
-    m_model->load(qRejestratory);
+    m_model->load(recorderQuery);
     if (m_model->rowCount() > 0)
-        RxDBGrid1->selectRow(0);
+        grid->selectRow(0);
 }
 
-int Tflistarejestratorow::SelectedNumber() const
+int RecorderList::selectedNumber() const
 {
-    const QModelIndexList rows = RxDBGrid1->selectionModel()->selectedRows();
+    const QModelIndexList rows = grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : m_model->text(rows.first().row(), QStringLiteral("NR_REJ")).toInt();
 }
 
-void Tflistarejestratorow::EditSelectedRecorder()
+void RecorderList::editSelectedRecorder()
 {
-    const int number = SelectedNumber();
+    const int number = selectedNumber();
     if (number <= 0)
         return;
-    EditRecorder(number, 0, HeaderBlock());
-    Reload();
+    editRecorder(number, 0, HeaderBlock());
+    reload();
 }
 
-void Tflistarejestratorow::DeleteRecorder()
+void RecorderList::DeleteRecorder()
 {
-    const int number = SelectedNumber();
+    const int number = selectedNumber();
     if (number <= 0)
         return;
     if (!MessageService::instance().ask(QStringLiteral("Удаление\n\nХочешь удалить регистратор?")))
         return;
-    ::DeleteRecorder(fdm(), number);  // a refused delete is rolled back silently
-    Reload();
+    ::DeleteRecorder(dataModule(), number);  // a refused delete is rolled back silently
+    reload();
 }
 
-void Tflistarejestratorow::closeEvent(QCloseEvent *event)
+void RecorderList::closeEvent(QCloseEvent *event)
 {
     emit closing();
     event->accept();

@@ -10,23 +10,23 @@ class QTableView;
 class QToolButton;
 class QueryModel;
 
-class Tflistarejestratorow : public QWidget {
+class RecorderList : public QWidget {
     Q_OBJECT
 public:
-    explicit Tflistarejestratorow(QWidget *parent = nullptr);
+    explicit RecorderList(QWidget *parent = nullptr);
 
     // Closes and reopens the query "select * from rejestratory"; the first row is selected.
-    void Reload();
+    void reload();
     // NR_REJ of the selected row; 0 when no row is selected.
-    int SelectedNumber() const;
+    int selectedNumber() const;
 
     // Edits the selected recorder in the recorder dialog, then reloads.
-    void EditSelectedRecorder();
+    void editSelectedRecorder();
     // Deletes the selected recorder's registration after asking, then reloads;
     // its deliveries and samples stay.
     void DeleteRecorder();
 
-    QTableView *RxDBGrid1;
+    QTableView *grid;
     QToolButton *SpeedButton4;  // closes the list
 
 signals:
@@ -37,6 +37,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    fb::Query qRejestratory;
+    fb::Query recorderQuery;
     QueryModel *m_model;
 };

@@ -1,6 +1,6 @@
 #include "ui/recordertile.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
@@ -48,9 +48,9 @@ QToolButton *pictureButton(QWidget *parent, const char *name, const char *icon, 
 
 } // namespace
 
-FoundRecorder FindRecorder(int number)
+FoundRecorder findRecorder(int number)
 {
-    fb::Query &q = fdm().qjestczuj;
+    fb::Query &q = dataModule().qjestczuj;
     q.close();
     const auto closed = qScopeGuard([&q] { q.close(); });
     q.setSql(QStringLiteral("select * from rejestratory where NR_REJ=") + QString::number(number));
@@ -64,7 +64,7 @@ FoundRecorder FindRecorder(int number)
     return r;
 }
 
-TFAuto::TFAuto(int number, const HeaderBlock &header, QWidget *parent)
+RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *parent)
     : QFrame(parent), m_number(number), m_header(header)
 {
     setObjectName(QStringLiteral("FAuto%1").arg(number));
@@ -111,7 +111,7 @@ TFAuto::TFAuto(int number, const HeaderBlock &header, QWidget *parent)
     showRecorder(FoundRecorder());
 }
 
-void TFAuto::showRecorder(const FoundRecorder &recorder)
+void RecorderTile::showRecorder(const FoundRecorder &recorder)
 {
     m_registered = recorder.found;
     Button1->setVisible(!recorder.found);
@@ -123,13 +123,13 @@ void TFAuto::showRecorder(const FoundRecorder &recorder)
     }
 }
 
-void TFAuto::Button1Click()
+void RecorderTile::Button1Click()
 {
-    EditRecorder(0, m_number, m_header);
-    showRecorder(FindRecorder(m_number));
+    editRecorder(0, m_number, m_header);
+    showRecorder(findRecorder(m_number));
 }
 
-void TFAuto::paintEvent(QPaintEvent *)
+void RecorderTile::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -143,39 +143,39 @@ void TFAuto::paintEvent(QPaintEvent *)
 
 RecorderTiles::RecorderTiles(QScrollArea *area, QWidget *window) : m_area(area), m_window(window) {}
 
-void RecorderTiles::AddRecorderTile(int number, const HeaderBlock &header)
+void RecorderTiles::addRecorderTile(int number, const HeaderBlock &header)
 {
-    for (const TFAuto *tile : m_tiles)
+    for (const RecorderTile *tile : m_tiles)
         if (tile->number() == number)
             return;
     if (m_tiles.size() >= MaxTiles)
         return;
-    const FoundRecorder recorder = FindRecorder(number);
-    auto *tile = new TFAuto(number, header, m_area->widget());
+    const FoundRecorder recorder = findRecorder(number);
+    auto *tile = new RecorderTile(number, header, m_area->widget());
     m_tiles << tile;
     tile->showRecorder(recorder);
-    ArrangeTiles();
+    arrangeTiles();
     tile->show();
 }
 
-void RecorderTiles::RemoveMissingTiles(const QList<int> &found)
+void RecorderTiles::removeMissingTiles(const QList<int> &found)
 {
     for (qsizetype i = m_tiles.size() - 1; i >= 0; --i) {
         if (found.contains(m_tiles[i]->number()))
             continue;
         delete m_tiles.takeAt(i);
-        ArrangeTiles();
+        arrangeTiles();
     }
-    ArrangeTiles();
+    arrangeTiles();
 }
 
-void RecorderTiles::ArrangeTiles()
+void RecorderTiles::arrangeTiles()
 {
     m_area->horizontalScrollBar()->setValue(0);
     m_area->verticalScrollBar()->setValue(0);
     QRect used;
-    const TFAuto *previous = nullptr;
-    for (TFAuto *tile : m_tiles) {
+    const RecorderTile *previous = nullptr;
+    for (RecorderTile *tile : m_tiles) {
         if (!previous)
             tile->move(10, 10);
         else if (previous->x() + 2 * previous->width() + 40 <= m_window->width())
@@ -193,12 +193,12 @@ void RecorderTiles::update(const QList<int> &serials, const QList<HeaderBlock> &
 {
     try {
         for (qsizetype i = 0; i < serials.size(); ++i)
-            AddRecorderTile(serials[i], headers[i]);
+            addRecorderTile(serials[i], headers[i]);
         m_errorShown = false;
     } catch (const std::exception &e) {
         if (!m_errorShown)
-            ShowError(e);
+            showError(e);
         m_errorShown = true;
     }
-    RemoveMissingTiles(serials);
+    removeMissingTiles(serials);
 }

@@ -20,15 +20,15 @@ struct FoundRecorder {
 };
 
 // "select * from rejestratory where NR_REJ=<n>" on the data module's qjestczuj.
-FoundRecorder FindRecorder(int number);
+FoundRecorder findRecorder(int number);
 
-class TFAuto : public QFrame {
+class RecorderTile : public QFrame {
     Q_OBJECT
 public:
     static constexpr int Width = 255;
     static constexpr int Height = 170;
 
-    TFAuto(int number, const HeaderBlock &header, QWidget *parent = nullptr);
+    RecorderTile(int number, const HeaderBlock &header, QWidget *parent = nullptr);
 
     int number() const { return m_number; }
     const HeaderBlock &header() const { return m_header; }
@@ -67,20 +67,20 @@ public:
 
     // Adds a tile unless one with this number exists. The look-up's database
     // error goes to the caller, with no tile added.
-    void AddRecorderTile(int number, const HeaderBlock &header);
+    void addRecorderTile(int number, const HeaderBlock &header);
     // Removes the tiles whose numbers were not found.
-    void RemoveMissingTiles(const QList<int> &found);
-    void ArrangeTiles();
+    void removeMissingTiles(const QList<int> &found);
+    void arrangeTiles();
 
     // The completion of a drive search: a tile for each recorder found, then the
     // others removed. A database error is shown once until a look-up works again.
     void update(const QList<int> &serials, const QList<HeaderBlock> &headers);
 
-    const QList<TFAuto *> &tiles() const { return m_tiles; }
+    const QList<RecorderTile *> &tiles() const { return m_tiles; }
 
 private:
     QScrollArea *m_area;
     QWidget *m_window;
-    QList<TFAuto *> m_tiles;
+    QList<RecorderTile *> m_tiles;
     bool m_errorShown = false;
 };

@@ -5,22 +5,22 @@
 
 #include <QThread>
 
-class cWatek : public QThread {
+class DriveSearchThread : public QThread {
     Q_OBJECT
 public:
     using QThread::QThread;
-    ~cWatek() override { wait(); }
+    ~DriveSearchThread() override { wait(); }
 
-    int FoundCount = 0;
-    QList<int> FoundSerials;
-    QList<HeaderBlock> FoundHeaders;
+    int count = 0;
+    QList<int> serials;
+    QList<HeaderBlock> headers;
 
 protected:
     void run() override
     {
-        const DriveSearchResult found = SearchRecorderDrive();
-        FoundCount = found.FoundCount;
-        FoundSerials = found.FoundSerials;
-        FoundHeaders = found.FoundHeaders;
+        const DriveSearchResult found = searchRecorderDrive();
+        count = found.count;
+        serials = found.serials;
+        headers = found.headers;
     }
 };

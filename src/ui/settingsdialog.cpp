@@ -10,17 +10,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-int RadioIndexOfWorkMode(quint8 workMode)
+int radioIndexOfWorkMode(quint8 workMode)
 {
     return qMin(int(workMode) - 1, 1);
 }
 
-quint8 WorkModeOfRadioIndex(int index)
+quint8 workModeOfRadioIndex(int index)
 {
     return quint8(index + 1);
 }
 
-Tfkonfigprogramu::Tfkonfigprogramu(QWidget *parent) : QDialog(parent, Qt::Tool)
+SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
     setObjectName(QStringLiteral("fkonfigprogramu"));
     setWindowTitle(QStringLiteral("Настройки программы"));
@@ -74,31 +74,31 @@ Tfkonfigprogramu::Tfkonfigprogramu(QWidget *parent) : QDialog(parent, Qt::Tool)
     setMinimumWidth(313);
 }
 
-void Tfkonfigprogramu::setSettings(const ProgramSettings &s)
+void SettingsDialog::setSettings(const ProgramSettings &s)
 {
-    const int index = RadioIndexOfWorkMode(s.TrybPracy);
+    const int index = radioIndexOfWorkMode(s.workMode);
     RadioGroup1->setExclusive(false);  // lets "no item" be shown
     for (QAbstractButton *b : RadioGroup1->buttons())
         b->setChecked(RadioGroup1->id(b) == index);
     RadioGroup1->setExclusive(true);
-    Edit1->setText(s.NazwaSerwera);
+    Edit1->setText(s.serverName);
     Edit1->setCursorPosition(0);
     editUser->setText(s.userName);
     editPassword->setText(s.password);
 }
 
-ProgramSettings Tfkonfigprogramu::settings(ProgramSettings s) const
+ProgramSettings SettingsDialog::settings(ProgramSettings s) const
 {
-    s.TrybPracy = WorkModeOfRadioIndex(RadioGroup1->checkedId());
-    s.NazwaSerwera = Edit1->text();
+    s.workMode = workModeOfRadioIndex(RadioGroup1->checkedId());
+    s.serverName = Edit1->text();
     s.userName = editUser->text().trimmed();
     s.password = editPassword->text();
     return s;
 }
 
-bool ProgramSettingsDialog(ProgramSettings &s, QWidget *parent)
+bool editProgramSettings(ProgramSettings &s, QWidget *parent)
 {
-    Tfkonfigprogramu dialog(parent);
+    SettingsDialog dialog(parent);
     dialog.setSettings(s);
     if (dialog.exec() != QDialog::Accepted)
         return false;

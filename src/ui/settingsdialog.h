@@ -12,13 +12,13 @@ class QPushButton;
 // The radio item of a work mode (mode minus one, the last item for larger
 // modes, none (-1) for mode 0) and back (a confirmed dialog with no item
 // selected gives mode 0).
-int RadioIndexOfWorkMode(quint8 workMode);
-quint8 WorkModeOfRadioIndex(int index);
+int radioIndexOfWorkMode(quint8 workMode);
+quint8 workModeOfRadioIndex(int index);
 
-class Tfkonfigprogramu : public QDialog {
+class SettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit Tfkonfigprogramu(QWidget *parent = nullptr);
+    explicit SettingsDialog(QWidget *parent = nullptr);
 
     void setSettings(const ProgramSettings &s);
     // The settings with the dialog's values applied.
@@ -34,4 +34,4 @@ public:
 
 // Runs the dialog modally. True when confirmed: s then holds the new values;
 // otherwise s is unchanged.
-bool ProgramSettingsDialog(ProgramSettings &s, QWidget *parent = nullptr);
+bool editProgramSettings(ProgramSettings &s, QWidget *parent = nullptr);

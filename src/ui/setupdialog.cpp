@@ -105,7 +105,7 @@ QVBoxLayout *linePair(QWidget *parent, const QString &heading, QLineEdit *first,
 
 } // namespace
 
-QString CenterLine(const QString &line)
+QString centredLine(const QString &line)
 {
     qsizetype begin = 0;
     qsizetype end = line.size();
@@ -119,7 +119,7 @@ QString CenterLine(const QString &line)
     return QString(qMax(lead, 0), QLatin1Char(' ')) + text;
 }
 
-TFsetup::TFsetup(std::function<bool()> searchRunning, QWidget *parent)
+SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_searchRunning(std::move(searchRunning))
 {
@@ -262,30 +262,30 @@ TFsetup::TFsetup(std::function<bool()> searchRunning, QWidget *parent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TFsetup::showEvent(QShowEvent *event)
+void SetupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (Panelwait->isVisible())
         Timer1->start();
 }
 
-void TFsetup::Timer1Timer()
+void SetupDialog::Timer1Timer()
 {
     Timer1->stop();
     if (m_searchRunning && m_searchRunning()) {
         Timer1->start();
         return;
     }
-    LoadSettings();
+    loadSettings();
 }
 
-void TFsetup::LoadSettings()
+void SetupDialog::loadSettings()
 {
-    const QString root = FindRecorderDrive();
+    const QString root = findRecorderDrive();
     std::optional<HeaderBlock> header;
     if (!root.isEmpty() && QFileInfo(root + kImageFileName).isFile()) {
         try {
-            const QByteArray bytes = ReadUnbuffered(root + kImageFileName, HeaderBlock::Size).bytes;
+            const QByteArray bytes = readUnbuffered(root + kImageFileName, HeaderBlock::Size).bytes;
             if (bytes.size() == HeaderBlock::Size)
                 header = HeaderBlock(bytes);
         } catch (const Error &) {
@@ -299,11 +299,11 @@ void TFsetup::LoadSettings()
     }
     m_driveRoot = root;
     m_header = *header;
-    showSettings(SettingsFromHeader(m_header));
+    showSettings(settingsFromHeader(m_header));
     Panelwait->hide();
 }
 
-void TFsetup::showSettings(const RecorderSettings &s)
+void SetupDialog::showSettings(const RecorderSettings &s)
 {
     // A NUL byte ends a recorder text where it is shown; what is shown is sent.
     const auto show = [](QLineEdit *edit, const QString &text) { edit->setText(text.section(QChar(0), 0, 0)); };
@@ -328,7 +328,7 @@ void TFsetup::showSettings(const RecorderSettings &s)
     }
 }
 
-bool TFsetup::refuse(NumberEdit *field)
+bool SetupDialog::refuse(NumberEdit *field)
 {
     for (int t = 0; t < PageControl1->count(); ++t)
         if (PageControl1->widget(t)->isAncestorOf(field))
@@ -344,7 +344,7 @@ bool TFsetup::refuse(NumberEdit *field)
     return false;
 }
 
-std::optional<RecorderSettings> TFsetup::settingsFromControls()
+std::optional<RecorderSettings> SetupDialog::settingsFromControls()
 {
     RecorderSettings s;
     const auto read = [this](NumberEdit *field, auto &target) {
@@ -374,7 +374,7 @@ std::optional<RecorderSettings> TFsetup::settingsFromControls()
     return s;
 }
 
-void TFsetup::BitBtn1Click()
+void SetupDialog::BitBtn1Click()
 {
     Panelwait->show();
     Panelwait->repaint();
@@ -383,8 +383,8 @@ void TFsetup::BitBtn1Click()
     const std::optional<RecorderSettings> settings = settingsFromControls();
     if (!settings)
         return;
-    const HeaderBlock block = BuildConfigBlock(m_header, *settings);
-    const SendResult result = SendConfigurationFiles(block.bytes(), ProgramFolder(), m_driveRoot);
+    const HeaderBlock block = buildConfigBlock(m_header, *settings);
+    const SendResult result = sendConfigurationFiles(block.bytes(), programFolder(), m_driveRoot);
     switch (result.outcome) {
     case SendResult::Ok:
         MessageService::instance().showMessage(QStringLiteral("OK"));
@@ -399,20 +399,20 @@ void TFsetup::BitBtn1Click()
     }
 }
 
-void TFsetup::SpeedButton1Click()
+void SetupDialog::SpeedButton1Click()
 {
-    Edit5->setText(CenterLine(Edit5->text()));
-    Edit6->setText(CenterLine(Edit6->text()));
+    Edit5->setText(centredLine(Edit5->text()));
+    Edit6->setText(centredLine(Edit6->text()));
 }
 
-void TFsetup::SpeedButton2Click()
+void SetupDialog::SpeedButton2Click()
 {
-    Edit1->setText(CenterLine(Edit1->text()));
-    Edit2->setText(CenterLine(Edit2->text()));
+    Edit1->setText(centredLine(Edit1->text()));
+    Edit2->setText(centredLine(Edit2->text()));
 }
 
-void ShowSetupDialog(std::function<bool()> searchRunning, QWidget *parent)
+void showSetupDialog(std::function<bool()> searchRunning, QWidget *parent)
 {
-    TFsetup dialog(std::move(searchRunning), parent);
+    SetupDialog dialog(std::move(searchRunning), parent);
     dialog.exec();
 }

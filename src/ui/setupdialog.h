@@ -24,21 +24,21 @@ class QToolButton;
 // most 27 characters is centred within the last 27 columns (5 + (27 - L) div 2
 // spaces), a longer one within all 32 ((32 - L) div 2, none when negative). No
 // spaces are added at the end.
-QString CenterLine(const QString &line);
+QString centredLine(const QString &line);
 
-class TFsetup : public QDialog {
+class SetupDialog : public QDialog {
     Q_OBJECT
 public:
     // searchRunning: true while a drive search is under way; the dialog reads
     // the drive only once it has ended. None: no search ever runs.
-    explicit TFsetup(std::function<bool()> searchRunning = {}, QWidget *parent = nullptr);
+    explicit SetupDialog(std::function<bool()> searchRunning = {}, QWidget *parent = nullptr);
 
     // One tick of the opening: waits for a running search, then loads.
     void Timer1Timer();
     // Reads the header block from the recorder drive and fills the controls;
     // without a drive, an image file or a readable block the user is told to
     // connect the recorder and the dialog closes.
-    void LoadSettings();
+    void loadSettings();
     // Sends the settings as they stand.
     void BitBtn1Click();
     void SpeedButton1Click();  // centres the footer lines
@@ -88,4 +88,4 @@ private:
 };
 
 // Creates the dialog, runs it modally and releases it.
-void ShowSetupDialog(std::function<bool()> searchRunning, QWidget *parent = nullptr);
+void showSetupDialog(std::function<bool()> searchRunning, QWidget *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "core/messages.h"
 #include "core/walltime.h"
 #include "db/fb.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "support/testdb.h"
 
 #include <QRegularExpression>
@@ -33,10 +33,10 @@ protected:
     {
         dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, :NAZWA)").arg(nr));
         dm.qZmienbaze.param(u"NAZWA").setString(name);
-        return dm.ExecuteAndCommit(dm.qZmienbaze);
+        return dm.executeAndCommit(dm.qZmienbaze);
     }
     std::unique_ptr<TestDatabase> db;
-    Tfdm dm;
+    DataModule dm;
 };
 
 TEST_P(DbLayer, TextsTravelAsWindows1251)
@@ -81,7 +81,7 @@ TEST_P(DbLayer, TextLongerThanItsColumnIsRefused)
     } catch (const fb::DbError &e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("string right truncation"))) << e.what();
     }
-    dm.TransEdit.rollback();
+    dm.editTransaction.rollback();
 }
 
 TEST_P(DbLayer, NumericNullAndIntegerValues)
@@ -95,7 +95,7 @@ TEST_P(DbLayer, NumericNullAndIntegerValues)
         dm.qDodajProbke.param(u"DATA").setDateTime(t0.addSecs(i++));
         dm.qDodajProbke.param(u"P1").setDouble(v);
         dm.qDodajProbke.param(u"TYP1").setInt(32768);
-        ASSERT_TRUE(dm.ExecuteAndCommit(dm.qDodajProbke));
+        ASSERT_TRUE(dm.executeAndCommit(dm.qDodajProbke));
     }
     dm.qTmp.setSql(QStringLiteral("select * from POZYCJE where ID_REJ = 7 order by DATA"));
     dm.qTmp.open();
@@ -124,7 +124,7 @@ TEST_P(DbLayer, BlobTextKeepsLineEnds)
                            QString(20000, QLatin1Char('x')) + QStringLiteral("\r\n");
     dm.qZmienbaze.setSql(QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, :NAGLOWEK)"));
     dm.qZmienbaze.param(u"NAGLOWEK").setString(header);
-    ASSERT_TRUE(dm.ExecuteAndCommit(dm.qZmienbaze));
+    ASSERT_TRUE(dm.executeAndCommit(dm.qZmienbaze));
     dm.qParamWydruku.open();
     ASSERT_FALSE(dm.qParamWydruku.eof());
     QString expected = header;
@@ -150,7 +150,7 @@ TEST_P(DbLayer, TimesStayNaiveInsideDaylightSavingGap)
         dm.qZapiszTMP.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, NR_DOSTAWY_DRUK  ) "
                                             "values (%1,1, :DATA_START,0)").arg(++id));
         dm.qZapiszTMP.param(u"DATA_START").setDateTime(t);
-        ASSERT_TRUE(dm.ExecuteAndCommit(dm.qZapiszTMP));
+        ASSERT_TRUE(dm.executeAndCommit(dm.qZapiszTMP));
         dm.qTmp.setSql(QStringLiteral("select DATA_START, cast(DATA_START as varchar(30)) as TXT, DATA_KONIEC from "
                                       "DOSTAWY where DATA_START = :DATA"));
         dm.qTmp.param(u"DATA").setDateTime(t);
@@ -166,7 +166,7 @@ TEST_P(DbLayer, ExecuteAndCommitRollsBackARefusedChange)
 {
     ASSERT_TRUE(insertRecorder(5, QStringLiteral("A")));
     EXPECT_FALSE(insertRecorder(5, QStringLiteral("B")));  // duplicate key
-    EXPECT_FALSE(dm.TransEdit.active());
+    EXPECT_FALSE(dm.editTransaction.active());
     EXPECT_EQ(one(QStringLiteral("select count(*) from REJESTRATORY")).toInt(), 1);
     EXPECT_EQ(one(QStringLiteral("select NAZWA from REJESTRATORY")).toString(), QStringLiteral("A"));
     EXPECT_TRUE(insertRecorder(6, QStringLiteral("C")));
@@ -174,8 +174,8 @@ TEST_P(DbLayer, ExecuteAndCommitRollsBackARefusedChange)
 
     // A statement the server cannot prepare: false as well, nothing left open.
     dm.qZmienbaze.setSql(QStringLiteral("update NO_SUCH_TABLE set X = 1"));
-    EXPECT_FALSE(dm.ExecuteAndCommit(dm.qZmienbaze));
-    EXPECT_FALSE(dm.TransEdit.active());
+    EXPECT_FALSE(dm.executeAndCommit(dm.qZmienbaze));
+    EXPECT_FALSE(dm.editTransaction.active());
 }
 
 TEST_P(DbLayer, BrowseTransactionSeesLaterCommits)
@@ -183,15 +183,15 @@ TEST_P(DbLayer, BrowseTransactionSeesLaterCommits)
     dm.qTmp.setSql(QStringLiteral("select count(*) as N from REJESTRATORY"));
     dm.qTmp.open();
     EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 0);
-    ASSERT_TRUE(dm.TransBrowse.active());
+    ASSERT_TRUE(dm.browseTransaction.active());
 
-    Tfdm other;  // another workstation
+    DataModule other;  // another workstation
     db->connect(other);
     other.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (42)"));
-    ASSERT_TRUE(other.ExecuteAndCommit(other.qZmienbaze));
+    ASSERT_TRUE(other.executeAndCommit(other.qZmienbaze));
 
     dm.qTmp.open();  // the same, still active, transaction
-    EXPECT_TRUE(dm.TransBrowse.active());
+    EXPECT_TRUE(dm.browseTransaction.active());
     EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 1);
 }
 
@@ -215,9 +215,9 @@ TEST_P(DbLayer, RefusalsCarryTheServersText)
         EXPECT_TRUE(e.isDuplicateKey()) << e.what();
         EXPECT_TRUE(e.text().contains(QStringLiteral("PK_REJESTRATORY"))) << e.what();
     }
-    dm.TransEdit.rollback();
+    dm.editTransaction.rollback();
 
-    Tfdm lost;
+    DataModule lost;
     lost.setCredentials(QStringLiteral("SYSDBA"), testsupport::serverPassword());
     try {
         lost.connect(db->connectionString() + QStringLiteral(".missing"));
@@ -225,22 +225,22 @@ TEST_P(DbLayer, RefusalsCarryTheServersText)
     } catch (const fb::DbError &e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("No such file"))) << e.what();
     }
-    EXPECT_FALSE(lost.IBDatabase1.connected());
+    EXPECT_FALSE(lost.database.connected());
 }
 
 TEST_P(DbLayer, ConnectDatabaseReportsWithLocalTime)
 {
     RecordingMessages messages;
     MessageService::install(&messages);
-    EXPECT_FALSE(dm.ConnectDatabase(db->connectionString() + QStringLiteral(".missing")));
-    EXPECT_TRUE(dm.ConnectDatabase(db->connectionString()));
+    EXPECT_FALSE(dm.connectDatabase(db->connectionString() + QStringLiteral(".missing")));
+    EXPECT_TRUE(dm.connectDatabase(db->connectionString()));
     MessageService::install(nullptr);
     ASSERT_EQ(messages.shown.size(), 1);
     const QString expectedStart = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat) + QLatin1Char(' ');
     EXPECT_TRUE(messages.shown[0].startsWith(expectedStart)) << messages.shown[0].toStdString();
     EXPECT_TRUE(messages.shown[0].contains(QRegularExpression(QStringLiteral("\\d:\\d\\d:\\d\\d : \\S"))))
         << messages.shown[0].toStdString();
-    EXPECT_TRUE(dm.IBDatabase1.connected());
+    EXPECT_TRUE(dm.database.connected());
 }
 
 TEST_P(DbLayer, NamedParametersRepeatAndSkipLiterals)

@@ -4,7 +4,7 @@
 #include "core/error.h"
 #include "core/walltime.h"
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "recorder/import.h"
 #include "recorder/memoryimage.h"
@@ -36,26 +36,26 @@ QByteArray image(int serial, const std::vector<Record> &records, std::array<int,
     qToLittleEndian<quint32>(quint32(serial) | 0x5A000000u, bytes.data() + 212);  // the top byte takes no part
     memcpy(bytes.data() + 60, "Chłodnia 1      ", 16);
     for (size_t i = 0; i < records.size(); ++i)
-        EncodeRecord(records[i], bytes.data() + 4096 + i * RecordSize);
+        encodeRecord(records[i], bytes.data() + 4096 + i * RecordSize);
     return bytes;
 }
 
 Record sample(quint32 t, std::array<quint16, 4> status = {1, 1, 1, 1}, std::array<qint16, 4> value = {10, 20, 30, 40})
 {
     Record r;
-    r.RecordType = SampleRecord;
-    r.RawTime = t;
-    r.ProbeStatus = status;
-    r.ProbeValue = value;
+    r.recordType = SampleRecord;
+    r.rawTime = t;
+    r.probeStatus = status;
+    r.probeValue = value;
     return r;
 }
 
 Record mark(int type, quint32 t, int number)
 {
     Record r;
-    r.RecordType = quint8(type);
-    r.RawTime = t;
-    r.DeliveryNumber = quint8(number);
+    r.recordType = quint8(type);
+    r.rawTime = t;
+    r.deliveryNumber = quint8(number);
     return r;
 }
 
@@ -98,23 +98,23 @@ struct Model {
     {
         const MemoryImage img(bytes);
         const HeaderBlock &h = img.header();
-        const int s = int(h.SerialNumber());
-        models[s] = ModelText(h.ModelFlag());
+        const int s = int(h.serialNumber());
+        models[s] = modelText(h.modelFlag());
         for (qint64 i = 0; i < img.recordCount(); ++i) {
             const Record r = img.record(i);
-            const qint64 t = r.RawTime;
+            const qint64 t = r.rawTime;
             if (r.kind() == RecordKind::Sample) {
                 if (samples.count({s, t}))
                     continue;
-                SampleRowModel row{r.AmbientByte, {}, {}, {}, r.AlarmBits, r.RecordType, r.RecordFlag};
+                SampleRowModel row{r.ambientByte, {}, {}, {}, r.alarmBits, r.recordType, r.recordFlag};
                 for (int n = 0; n < 4; ++n) {
-                    int v = r.ProbeValue[size_t(n)];
-                    if (r.ProbeStatus[size_t(n)] == 0 || (r.ProbeInvalid & (1 << n)))
+                    int v = r.probeValue[size_t(n)];
+                    if (r.probeStatus[size_t(n)] == 0 || (r.probeInvalid & (1 << n)))
                         v = -3000;
-                    const bool raw = r.ProbeStatus[size_t(n)] & 0x8000;
+                    const bool raw = r.probeStatus[size_t(n)] & 0x8000;
                     row.p[size_t(n)] = raw ? v : v / 10.0;
                     row.typ[size_t(n)] = raw ? 32768 : 0;
-                    row.doors[size_t(n)] = h.DoorFitted(n + 1) ? r.DoorState[size_t(n)] : -1;
+                    row.doors[size_t(n)] = h.doorFitted(n + 1) ? r.doorState[size_t(n)] : -1;
                 }
                 samples[{s, t}] = row;
             } else if (r.kind() == RecordKind::DeliveryStart) {
@@ -124,9 +124,9 @@ struct Model {
                 for (const DeliveryModel &d : deliveries)
                     stored = stored || (d.recorder == s && d.start == t);
                 if (!stored)
-                    deliveries.push_back({int(deliveries.size()) + 1, s, t, std::nullopt, r.DeliveryNumber});
+                    deliveries.push_back({int(deliveries.size()) + 1, s, t, std::nullopt, r.deliveryNumber});
             } else if (r.kind() == RecordKind::DeliveryEnd) {
-                if (DeliveryModel *d = latest(s, t, r.DeliveryNumber); d && (!d->end || t < *d->end))
+                if (DeliveryModel *d = latest(s, t, r.deliveryNumber); d && (!d->end || t < *d->end))
                     d->end = t;
             }
         }
@@ -135,7 +135,7 @@ struct Model {
 
 // --- what the database holds
 
-Model stored(Tfdm &dm)
+Model stored(DataModule &dm)
 {
     Model m;
     fb::Query &q = dm.qTmp;
@@ -189,16 +189,16 @@ std::vector<Record> randomRecords(std::mt19937 &rng, int count, quint32 base)
         const int kind = pick(100);
         if (kind < 70) {
             Record r = sample(t);
-            r.RecordType = quint8(pick(2) + 1);
-            r.RecordFlag = quint8(pick(256));
-            r.AmbientByte = quint8(pick(256));
-            r.AlarmBits = quint8(pick(256));
-            r.ProbeInvalid = quint8(pick(256));
+            r.recordType = quint8(pick(2) + 1);
+            r.recordFlag = quint8(pick(256));
+            r.ambientByte = quint8(pick(256));
+            r.alarmBits = quint8(pick(256));
+            r.probeInvalid = quint8(pick(256));
             for (int n = 0; n < 4; ++n) {
                 const quint16 statuses[] = {0, 1, 0x8000, 0x8001, 0x0042};
-                r.ProbeStatus[size_t(n)] = statuses[pick(5)];
-                r.ProbeValue[size_t(n)] = qint16(pick(65536) - 32768);
-                r.DoorState[size_t(n)] = quint8(pick(256));
+                r.probeStatus[size_t(n)] = statuses[pick(5)];
+                r.probeValue[size_t(n)] = qint16(pick(65536) - 32768);
+                r.doorState[size_t(n)] = quint8(pick(256));
             }
             records.push_back(r);
         } else if (kind < 82) {
@@ -208,7 +208,7 @@ std::vector<Record> randomRecords(std::mt19937 &rng, int count, quint32 base)
         } else {
             const int ignored[] = {0, 3, 14, 17, 200, 255};
             Record r = sample(t);
-            r.RecordType = quint8(ignored[pick(6)]);
+            r.recordType = quint8(ignored[pick(6)]);
             records.push_back(r);
         }
     }
@@ -223,7 +223,7 @@ protected:
         db = std::make_unique<TestDatabase>(GetParam());
         db->connect(dm);
         registerAll.registerRecorder = [this](int serial, const HeaderBlock &header) {
-            return InsertRecorder(dm, ProposeRecorder(serial, header));
+            return insertRecorder(dm, proposeRecorder(serial, header));
         };
     }
     QString write(const QByteArray &bytes)
@@ -232,10 +232,10 @@ protected:
         testsupport::writeFile(path, bytes);
         return path;
     }
-    ImportSummary import(const QByteArray &bytes) { return ImportImage(dm, write(bytes), registerAll); }
+    ImportSummary import(const QByteArray &bytes) { return importImage(dm, write(bytes), registerAll); }
 
     std::unique_ptr<TestDatabase> db;
-    Tfdm dm;
+    DataModule dm;
     ImportCallbacks registerAll;
     int files = 0;
 };
@@ -317,7 +317,7 @@ TEST_P(Import, DeliveryRulesAndTheirEdgeCases)
 TEST_P(Import, ProbeValuesAsStored)
 {
     Record r = sample(1000, {0, 0x8001, 0x8000, 0x0001}, {123, 57, 400, -45});
-    r.ProbeInvalid = 0x04;  // probe 3
+    r.probeInvalid = 0x04;  // probe 3
     import(image(9, {r}));
     const SampleRowModel row = stored(dm).samples.at({9, 1000});
     EXPECT_EQ(row.p, (std::array<double, 4>{-300.0, 57, -3000, -4.5}));
@@ -329,21 +329,21 @@ TEST_P(Import, UnregisteredRecorderNotSavedStoresNothing)
     ImportCallbacks refuse;
     refuse.registerRecorder = [](int serial, const HeaderBlock &header) {
         EXPECT_EQ(serial, 4242);
-        EXPECT_EQ(header.SerialNumber(), 4242u);
+        EXPECT_EQ(header.serialNumber(), 4242u);
         return false;
     };
-    const ImportSummary s = ImportImage(dm, write(image(4242, {mark(DeliveryStartRecord, 10, 1), sample(20)})), refuse);
+    const ImportSummary s = importImage(dm, write(image(4242, {mark(DeliveryStartRecord, 10, 1), sample(20)})), refuse);
     EXPECT_TRUE(s.abandoned);
     const Model db1 = stored(dm);
     EXPECT_TRUE(db1.samples.empty());
     EXPECT_TRUE(db1.deliveries.empty());
-    EXPECT_FALSE(RecorderExists(dm, 4242));
+    EXPECT_FALSE(recorderExists(dm, 4242));
 }
 
 TEST_P(Import, BadFilesAreRefusedBeforeAnythingIsStored)
 {
-    EXPECT_THROW(ImportImage(dm, write(QByteArray(511, '\x01')), registerAll), Error);
-    EXPECT_THROW(ImportImage(dm, QDir(db->folder()).filePath(QStringLiteral("missing.bin")), registerAll), Error);
+    EXPECT_THROW(importImage(dm, write(QByteArray(511, '\x01')), registerAll), Error);
+    EXPECT_THROW(importImage(dm, QDir(db->folder()).filePath(QStringLiteral("missing.bin")), registerAll), Error);
     // A header and no records: the recorder is registered and nothing else happens.
     const ImportSummary s = import(image(31, {}).left(1000));
     EXPECT_EQ(s.samplesStored, 0);
@@ -365,7 +365,7 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     int seen = 0;
     ImportCallbacks cancel = registerAll;
     cancel.cancelRequested = [&] { return ++seen == 5000; };
-    const ImportSummary part = ImportImage(dm, write(bytes), cancel);
+    const ImportSummary part = importImage(dm, write(bytes), cancel);
     EXPECT_TRUE(part.cancelled);
     EXPECT_EQ(stored(dm).samples.size(), 4990u);
 
@@ -374,18 +374,18 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     dm.qTmp.open();
     const qint64 ours = dm.qTmp.field(0).toInt64();
     dm.qTmp.close();
-    Tfdm admin;
+    DataModule admin;
     db->connect(admin);
     ImportCallbacks cut = registerAll;
     int calls = 0;
     cut.cancelRequested = [&] {
         if (++calls == 9000) {
             admin.qZmienbaze.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(ours));
-            EXPECT_TRUE(admin.ExecuteAndCommit(admin.qZmienbaze));
+            EXPECT_TRUE(admin.executeAndCommit(admin.qZmienbaze));
         }
         return false;
     };
-    EXPECT_THROW(ImportImage(dm, write(bytes), cut), fb::DbError);
+    EXPECT_THROW(importImage(dm, write(bytes), cut), fb::DbError);
 
     // Reconnected, the same image completes the work.
     db->connect(dm);
@@ -416,20 +416,20 @@ TEST(ImportConcurrently, TwoWorkstationsLoseAndDuplicateNoDelivery)
     std::vector<std::thread> workers;
     for (const QString &path : paths)
         workers.emplace_back([&db, path] {
-            Tfdm dm;
+            DataModule dm;
             db.connect(dm);
             ImportCallbacks cb;
             cb.registerRecorder = [&dm](int serial, const HeaderBlock &header) {
-                return InsertRecorder(dm, ProposeRecorder(serial, header));
+                return insertRecorder(dm, proposeRecorder(serial, header));
             };
             for (int i = 0; i < 2; ++i)
-                ImportImage(dm, path, cb);
-            dm.IBDatabase1.close();
+                importImage(dm, path, cb);
+            dm.database.close();
         });
     for (std::thread &w : workers)
         w.join();
 
-    Tfdm dm;
+    DataModule dm;
     db.connect(dm);
     const Model result = stored(dm);
     EXPECT_TRUE(result.samples == model.samples);

@@ -2,7 +2,7 @@
 // plain reading of the table, on regular runs, broken runs and scattered times.
 #include "db/fb.h"
 #include "db/samples.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "support/testdb.h"
 
 #include <random>
@@ -94,7 +94,7 @@ TEST_P(StoredTimes, EqualReadingTheTable)
 {
     SKIP_WITHOUT_SERVER(GetParam());
     TestDatabase db(GetParam());
-    Tfdm dm;
+    DataModule dm;
     db.connect(dm);
     for (const Case &c : cases()) {
         QStringList inserts = {QStringLiteral("delete from POZYCJE")};

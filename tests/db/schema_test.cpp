@@ -1,6 +1,6 @@
 // The schema upgrade on databases of every age, embedded and on the server.
 #include "db/schema.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "support/testdb.h"
 
 using testsupport::Engine;
@@ -28,9 +28,9 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
     TestDatabase db(GetParam(), TestDatabase::BaseTables);
     db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
              QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (1, '2024-05-01 10:00:00', 4.5)")});
-    Tfdm dm;
+    DataModule dm;
     db.connect(dm);
-    const QStringList ran = statements(UpgradeSchema(dm));
+    const QStringList ran = statements(upgradeSchema(dm));
     ASSERT_EQ(ran.size(), 13);
     EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table WYDRUKI (  NR INTEGER not null,")));
     EXPECT_EQ(ran[4], QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)"));
@@ -49,16 +49,16 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
     EXPECT_TRUE(dm.qParamWydruku.isEmpty());
 
     // Up to date now: all thirteen probes succeed, nothing runs.
-    EXPECT_TRUE(UpgradeSchema(dm).isEmpty());
+    EXPECT_TRUE(upgradeSchema(dm).isEmpty());
 }
 
 TEST_P(Upgrade, OneMissingColumnRunsOneStep)
 {
     TestDatabase db(GetParam(), TestDatabase::Upgraded);
     db.exec({QStringLiteral("alter table REJESTRATORY drop NAZWAK3")});
-    Tfdm dm;
+    DataModule dm;
     db.connect(dm);
-    EXPECT_EQ(statements(UpgradeSchema(dm)), QStringList{QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)")});
+    EXPECT_EQ(statements(upgradeSchema(dm)), QStringList{QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)")});
 }
 
 TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
@@ -66,13 +66,13 @@ TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
     // No REJESTRATORY table: its nine columns cannot be added, the rest still is.
     TestDatabase db(GetParam(), TestDatabase::BaseTables);
     db.exec({QStringLiteral("drop table REJESTRATORY")});
-    Tfdm dm;
+    DataModule dm;
     db.connect(dm);
-    const QVector<UpgradeStep> ran = UpgradeSchema(dm);
+    const QVector<UpgradeStep> ran = upgradeSchema(dm);
     ASSERT_EQ(ran.size(), 13);
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(ran[i].done, i == 0 || i >= 10) << ran[i].statement.toStdString();
-    EXPECT_FALSE(dm.TransEdit.active());
+    EXPECT_FALSE(dm.editTransaction.active());
     dm.qTmp.setSql(QStringLiteral("select DRZWI4 from POZYCJE"));
     EXPECT_NO_THROW(dm.qTmp.open());
 }
@@ -82,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, testing::Values(Engine::Embedded, Eng
 
 TEST(UpgradeWithoutConnection, TheFirstStatementsErrorReachesTheCaller)
 {
-    Tfdm dm;
-    EXPECT_THROW(UpgradeSchema(dm), fb::DbError);
+    DataModule dm;
+    EXPECT_THROW(upgradeSchema(dm), fb::DbError);
 }
 
 } // namespace

@@ -21,12 +21,12 @@ protected:
 
 TEST_F(Settings, NoFileMeansDirectModeAndCreatesNothing)
 {
-    const ProgramSettings s = ReadSettings(folder());
-    EXPECT_EQ(s.TrybPracy, 1);
+    const ProgramSettings s = readSettings(folder());
+    EXPECT_EQ(s.workMode, 1);
     EXPECT_TRUE(s.directMode());
-    EXPECT_EQ(s.NazwaSerwera, QStringLiteral("serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb"));
+    EXPECT_EQ(s.serverName, QStringLiteral("serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb"));
     EXPECT_EQ(s.userName, QStringLiteral("SYSDBA"));
-    EXPECT_EQ(ConnectionString(s.TrybPracy, s.NazwaSerwera, folder()),
+    EXPECT_EQ(connectionStringFor(s.workMode, s.serverName, folder()),
               QStringLiteral("localhost:") + folder() + QStringLiteral("KRIOTRAKR.GDB"));
     EXPECT_FALSE(QFile::exists(ini()));
 }
@@ -48,44 +48,44 @@ TEST_F(Settings, WorkModesAsStored)
     };
     for (const Case &c : cases) {
         writeFile(ini(), c.file);
-        const ProgramSettings s = ReadSettings(folder());
-        EXPECT_EQ(s.TrybPracy, c.mode) << c.file.constData();
+        const ProgramSettings s = readSettings(folder());
+        EXPECT_EQ(s.workMode, c.mode) << c.file.constData();
         EXPECT_EQ(s.directMode(), c.mode == 1);
         // A program at the root of the file system: no doubled separator.
-        EXPECT_EQ(ConnectionString(s.TrybPracy, s.NazwaSerwera, QStringLiteral("/")), c.connection) << c.file.constData();
+        EXPECT_EQ(connectionStringFor(s.workMode, s.serverName, QStringLiteral("/")), c.connection) << c.file.constData();
     }
 }
 
 TEST_F(Settings, WrittenValuesKeepEveryByte)
 {
     writeFile(ini(), "; workstation 3\r\n[Okno]\r\nX=1\r\n\r\n[Parametry]\r\nTrybPracy=1\r\nInny=a\\b\r\n\r\n[Koniec]\r\nY=2\r\n");
-    ProgramSettings s = ReadSettings(folder());
-    s.TrybPracy = 2;
-    s.NazwaSerwera = QStringLiteral("  serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb ");
+    ProgramSettings s = readSettings(folder());
+    s.workMode = 2;
+    s.serverName = QStringLiteral("  serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb ");
     s.userName = QStringLiteral("OPERATOR");
     s.password = QStringLiteral("secret-password");
-    WriteSettings(folder(), s);
+    writeSettings(folder(), s);
 
     EXPECT_EQ(readFile(ini()),
               QByteArray("; workstation 3\r\n[Okno]\r\nX=1\r\n\r\n[Parametry]\r\nTrybPracy=2\r\nInny=a\\b\r\n"
                          "NazwaSerwera=  serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb \r\n"
                          "Uzytkownik=OPERATOR\r\n\r\n[Koniec]\r\nY=2\r\n"));
-    const ProgramSettings back = ReadSettings(folder());
-    EXPECT_EQ(back.NazwaSerwera, s.NazwaSerwera);
+    const ProgramSettings back = readSettings(folder());
+    EXPECT_EQ(back.serverName, s.serverName);
     EXPECT_EQ(back.userName, QStringLiteral("OPERATOR"));
-    EXPECT_EQ(ConnectionString(back.TrybPracy, back.NazwaSerwera, folder()), s.NazwaSerwera);
+    EXPECT_EQ(connectionStringFor(back.workMode, back.serverName, folder()), s.serverName);
     EXPECT_FALSE(readFile(ini()).contains("secret-password"));
 }
 
 TEST_F(Settings, FirstWriteCreatesTheFile)
 {
     ProgramSettings s;
-    WriteSettings(folder(), s);
+    writeSettings(folder(), s);
     EXPECT_EQ(readFile(ini()), QByteArray("[Parametry]\r\nTrybPracy=1\r\n"
                                           "NazwaSerwera=serwer:c:\\program files\\arktena\\termavia2\\datanew.gdb\r\n"
                                           "Uzytkownik=SYSDBA\r\n"));
     // An unwritable folder is an error with the file system's text.
-    EXPECT_THROW(WriteSettings(ini() + QStringLiteral("/sub/"), s), Error);
+    EXPECT_THROW(writeSettings(ini() + QStringLiteral("/sub/"), s), Error);
 }
 
 } // namespace

@@ -30,23 +30,23 @@ QByteArray recorderHeaderBytes()
     for (int offset = 60; offset < 188; offset += 32)
         b.replace(offset, 32, line);
     for (int offset = 216; offset < 344; offset += 16)
-        b.replace(offset, 16, EncodeRecorderText(QStringLiteral("Камера")) + QByteArray(10, ' '));
+        b.replace(offset, 16, encodeRecorderText(QStringLiteral("Камера")) + QByteArray(10, ' '));
     b.replace(212, 4, QByteArray("\x39\x30\x00\x7F", 4));
     return b;
 }
 
 QByteArray withEdits(const HeaderBlock &header, const QList<std::pair<QString, QString>> &edits)
 {
-    RecorderSettings s = SettingsFromHeader(header);
+    RecorderSettings s = settingsFromHeader(header);
     for (const auto &[name, value] : edits)
-        SetSettingFromText(s, name, value);
-    return BuildConfigBlock(header, s).bytes();
+        setSettingFromText(s, name, value);
+    return buildConfigBlock(header, s).bytes();
 }
 
 TEST(ConfigBlock, Crc16ModbusMatchesThePublishedCheckValue)
 {
-    EXPECT_EQ(Crc16Modbus("123456789"), 0x4B37);
-    EXPECT_EQ(Crc16Modbus(QByteArrayView()), 0xFFFF);
+    EXPECT_EQ(crc16Modbus("123456789"), 0x4B37);
+    EXPECT_EQ(crc16Modbus(QByteArrayView()), 0xFFFF);
 }
 
 TEST(ConfigBlock, FieldsAreEncodedByteForByte)
@@ -89,7 +89,7 @@ TEST(ConfigBlock, FieldsAreEncodedByteForByte)
     EXPECT_EQ(at(357, 1), QByteArray(1, '\0'));
     EXPECT_EQ(at(374, 1), "\xFF");
     EXPECT_EQ(at(212, 4), QByteArray("\x39\x30\x00\x7F", 4)); // serial kept, its top byte too
-    const quint16 crc = Crc16Modbus(QByteArrayView(block).first(510));
+    const quint16 crc = crc16Modbus(QByteArrayView(block).first(510));
     EXPECT_EQ(quint8(block[510]), crc & 0xFF);
     EXPECT_EQ(quint8(block[511]), crc >> 8);
 }
@@ -103,9 +103,9 @@ TEST(ConfigBlock, DegreesRoundToTenthsHalfToEven)
     };
     const HeaderBlock header(recorderHeaderBytes());
     for (const auto &[degrees, tenths] : cases) {
-        RecorderSettings s = SettingsFromHeader(header);
+        RecorderSettings s = settingsFromHeader(header);
         s.alarmMax[2] = degrees;
-        EXPECT_EQ(BuildConfigBlock(header, s).AlarmMax(3), tenths) << degrees;
+        EXPECT_EQ(buildConfigBlock(header, s).alarmMax(3), tenths) << degrees;
     }
 }
 
@@ -130,9 +130,9 @@ TEST(ConfigBlock, ValuesThatDoNotFitAreRefusedNamingTheField)
     } catch (const Error &e) {
         EXPECT_EQ(e.text(), "AlarmMax2: 3300 is out of range -3276.8 .. 3276.7");
     }
-    RecorderSettings s = SettingsFromHeader(header);
+    RecorderSettings s = settingsFromHeader(header);
     s.preAlarmMin[0] = std::nan("");
-    EXPECT_THROW(BuildConfigBlock(header, s), Error);
+    EXPECT_THROW(buildConfigBlock(header, s), Error);
     // The bounds themselves fit.
     EXPECT_NO_THROW(withEdits(header, {{"ExtraAlarmMinShift3", "-10"}, {"RecordInterval", "1"},
                                        {"AlarmDelay1", "255"}, {"ExtraAlarmMaxShift1", "10.05"}}));
@@ -149,7 +149,7 @@ TEST(ConfigBlock, SettingFromTextRefusesFieldsAndValuesItCannotSet)
     for (const auto &[name, value] : cases) {
         RecorderSettings s;
         try {
-            SetSettingFromText(s, name, value);
+            setSettingFromText(s, name, value);
             ADD_FAILURE() << qPrintable(name) << "=" << qPrintable(value) << " was accepted";
         } catch (const Error &e) {
             EXPECT_TRUE(e.text().startsWith(name + ":")) << e.what();
@@ -160,7 +160,7 @@ TEST(ConfigBlock, SettingFromTextRefusesFieldsAndValuesItCannotSet)
 TEST(ConfigBlock, UneditedHeaderComesBackUnchangedButForTheCheckWord)
 {
     const HeaderBlock header(recorderHeaderBytes());
-    const QByteArray block = BuildConfigBlock(header, SettingsFromHeader(header)).bytes();
+    const QByteArray block = buildConfigBlock(header, settingsFromHeader(header)).bytes();
     EXPECT_EQ(block.first(510), header.bytes().first(510));
 }
 
@@ -176,7 +176,7 @@ TEST(ConfigBlock, EditingOneFieldChangesOnlyThatFieldAndTheCheckWord)
     };
     for (const auto &[name, value] : cases) {
         SCOPED_TRACE(qPrintable(name));
-        const HeaderField &f = *FindHeaderField(name);
+        const HeaderField &f = *findHeaderField(name);
         const QByteArray block = withEdits(header, {{name, value}});
         for (int i = 0; i < 510; ++i) {
             if (i < f.offset || i >= f.offset + f.width) {
@@ -185,7 +185,7 @@ TEST(ConfigBlock, EditingOneFieldChangesOnlyThatFieldAndTheCheckWord)
         }
         EXPECT_NE(block.mid(f.offset, f.width), header.bytes().mid(f.offset, f.width));
         EXPECT_EQ(HeaderBlock(block).displayValue(f), value); // and reads back as set
-        EXPECT_EQ(Crc16Modbus(QByteArrayView(block).first(510)), HeaderBlock(block).Checksum());
+        EXPECT_EQ(crc16Modbus(QByteArrayView(block).first(510)), HeaderBlock(block).checksum());
     }
 }
 
@@ -199,7 +199,7 @@ TEST(ConfigBlock, SettingsAreReadAsTheSetupShowsThem)
     b.replace(216, 16, "A\xC4" "B" + QByteArray(13, ' ')); // a box-drawing byte: dropped
     b.replace(192, 2, QByteArray("\xFD\x00", 2));
     const HeaderBlock header(b);
-    const RecorderSettings s = SettingsFromHeader(header);
+    const RecorderSettings s = settingsFromHeader(header);
     EXPECT_EQ(s.recordInterval, 1);
     EXPECT_FALSE(s.alarmEnabled[0]);
     EXPECT_TRUE(s.alarmEnabled[1]);
@@ -209,13 +209,13 @@ TEST(ConfigBlock, SettingsAreReadAsTheSetupShowsThem)
     EXPECT_EQ(s.probeNames[0], "AB" + QString(13, ' '));
     EXPECT_EQ(s.headerLines[0], "Kriotrak" + QString(24, ' '));
 
-    const HeaderBlock block = BuildConfigBlock(header, s);
-    EXPECT_EQ(block.RecordInterval(), 1);
-    EXPECT_EQ(block.AlarmEnabled(1), 0);
-    EXPECT_EQ(block.ExtraAlarmMaxShift(1), -100);
-    EXPECT_EQ(block.ExtraAlarmMinShift(2), 100);
-    EXPECT_EQ(block.AlarmMax(1), 253);
-    EXPECT_EQ(block.ProbeName(1), "AB" + QByteArray(14, ' '));
+    const HeaderBlock block = buildConfigBlock(header, s);
+    EXPECT_EQ(block.recordInterval(), 1);
+    EXPECT_EQ(block.alarmEnabled(1), 0);
+    EXPECT_EQ(block.extraAlarmMaxShift(1), -100);
+    EXPECT_EQ(block.extraAlarmMinShift(2), 100);
+    EXPECT_EQ(block.alarmMax(1), 253);
+    EXPECT_EQ(block.probeName(1), "AB" + QByteArray(14, ' '));
 }
 
 TEST(ConfigBlock, CheckWordCoversBytesZeroTo509Only)
@@ -228,21 +228,21 @@ TEST(ConfigBlock, CheckWordCoversBytesZeroTo509Only)
         changed[i] = char(changed[i] ^ 0x01);
         HeaderBlock other(changed);
         other.updateChecksum();
-        ASSERT_NE(other.Checksum(), sealed.Checksum()) << "byte " << i;
+        ASSERT_NE(other.checksum(), sealed.checksum()) << "byte " << i;
     }
     QByteArray zeros = header.bytes(), ones = header.bytes();
     zeros[510] = zeros[511] = '\0';
     ones[510] = ones[511] = '\xFF';
-    const RecorderSettings s = SettingsFromHeader(header);
-    EXPECT_EQ(BuildConfigBlock(HeaderBlock(zeros), s), BuildConfigBlock(HeaderBlock(ones), s));
+    const RecorderSettings s = settingsFromHeader(header);
+    EXPECT_EQ(buildConfigBlock(HeaderBlock(zeros), s), buildConfigBlock(HeaderBlock(ones), s));
 }
 
 class SendConfigurationTest : public ::testing::Test {
 protected:
     QString path(const QString &name) const { return dir.filePath(name); }
     QTemporaryDir dir;
-    const QByteArray block = BuildConfigBlock(HeaderBlock(recorderHeaderBytes()),
-                                              SettingsFromHeader(HeaderBlock(recorderHeaderBytes()))).bytes();
+    const QByteArray block = buildConfigBlock(HeaderBlock(recorderHeaderBytes()),
+                                              settingsFromHeader(HeaderBlock(recorderHeaderBytes()))).bytes();
 };
 
 TEST_F(SendConfigurationTest, WritesLocallyAndReplacesTheFileOnTheDrive)
@@ -251,14 +251,14 @@ TEST_F(SendConfigurationTest, WritesLocallyAndReplacesTheFileOnTheDrive)
     QDir().mkpath(path("drive"));
     testsupport::writeFile(path("program/config11.bin"), "an older and longer configuration file");
     testsupport::writeFile(path("drive/config11.bin"), "old");
-    const SendResult r = SendConfigurationFiles(block, path("program/"), path("drive/"));
+    const SendResult r = sendConfigurationFiles(block, path("program/"), path("drive/"));
     EXPECT_EQ(r.outcome, SendResult::Ok) << qPrintable(r.errorText);
     EXPECT_EQ(testsupport::readFile(path("program/config11.bin")), block);
     EXPECT_EQ(testsupport::readFile(path("drive/config11.bin")), block);
 
     // Folders without their trailing separator work too.
     QDir().mkpath(path("drive2"));
-    EXPECT_EQ(SendConfigurationFiles(block, path("program"), path("drive2")).outcome, SendResult::Ok);
+    EXPECT_EQ(sendConfigurationFiles(block, path("program"), path("drive2")).outcome, SendResult::Ok);
     EXPECT_EQ(testsupport::readFile(path("drive2/config11.bin")), block);
 }
 
@@ -269,7 +269,7 @@ TEST_F(SendConfigurationTest, FailedCopyKeepsTheLocalFile)
     // A drive root below a regular file cannot be written, not even by root.
     for (const QString &drive : {path("plain-file/"), path("unplugged/")}) {
         QFile::remove(path("program/config11.bin"));
-        const SendResult r = SendConfigurationFiles(block, path("program/"), drive);
+        const SendResult r = sendConfigurationFiles(block, path("program/"), drive);
         EXPECT_EQ(r.outcome, SendResult::CopyFailed) << qPrintable(drive);
         EXPECT_FALSE(r.errorText.isEmpty());
         EXPECT_EQ(testsupport::readFile(path("program/config11.bin")), block);
@@ -281,7 +281,7 @@ TEST_F(SendConfigurationTest, UnwritableProgramFolderCopiesNothing)
 {
     QDir().mkpath(path("drive"));
     testsupport::writeFile(path("plain-file"), "x");
-    const SendResult r = SendConfigurationFiles(block, path("plain-file/"), path("drive/"));
+    const SendResult r = sendConfigurationFiles(block, path("plain-file/"), path("drive/"));
     EXPECT_EQ(r.outcome, SendResult::LocalWriteFailed);
     EXPECT_FALSE(r.errorText.isEmpty());
     EXPECT_FALSE(QFile::exists(path("drive/config11.bin")));
@@ -290,7 +290,7 @@ TEST_F(SendConfigurationTest, UnwritableProgramFolderCopiesNothing)
 TEST_F(SendConfigurationTest, ProgramFolderOnTheDriveItself)
 {
     QDir().mkpath(path("drive"));
-    EXPECT_EQ(SendConfigurationFiles(block, path("drive/"), path("drive/")).outcome, SendResult::Ok);
+    EXPECT_EQ(sendConfigurationFiles(block, path("drive/"), path("drive/")).outcome, SendResult::Ok);
     EXPECT_EQ(testsupport::readFile(path("drive/config11.bin")), block);
 }
 

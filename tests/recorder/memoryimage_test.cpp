@@ -27,30 +27,30 @@ struct HeaderCase {
 TEST(RecorderImage, HeaderFieldsDecodeThroughTableAndAccessors)
 {
     const std::vector<HeaderCase> cases = {
-        {"RecordInterval", 2, "\xFF", [](const HeaderBlock &h) { return h.RecordInterval(); }, 255, "255"},
-        {"DoorFitted4", 18, QByteArray("\x01\x80", 2), [](const HeaderBlock &h) { return h.DoorFitted(4); }, 0x8001, "32769"},
-        {"AlarmEnabled3", 190, "\x02", [](const HeaderBlock &h) { return h.AlarmEnabled(3); }, 2, "2"},
-        {"AlarmMax1", 192, QByteArray("\xFD\x00", 2), [](const HeaderBlock &h) { return h.AlarmMax(1); }, 253, "25.3"},
-        {"AlarmMax2", 194, QByteArray("\xFA\x00", 2), [](const HeaderBlock &h) { return h.AlarmMax(2); }, 250, "25"},
-        {"AlarmMin2", 202, "\xD3\xFF", [](const HeaderBlock &h) { return h.AlarmMin(2); }, -45, "-4.5"},
-        {"ModelFlag", 211, "\x07", [](const HeaderBlock &h) { return h.ModelFlag(); }, 7, "7"},
+        {"RecordInterval", 2, "\xFF", [](const HeaderBlock &h) { return h.recordInterval(); }, 255, "255"},
+        {"DoorFitted4", 18, QByteArray("\x01\x80", 2), [](const HeaderBlock &h) { return h.doorFitted(4); }, 0x8001, "32769"},
+        {"AlarmEnabled3", 190, "\x02", [](const HeaderBlock &h) { return h.alarmEnabled(3); }, 2, "2"},
+        {"AlarmMax1", 192, QByteArray("\xFD\x00", 2), [](const HeaderBlock &h) { return h.alarmMax(1); }, 253, "25.3"},
+        {"AlarmMax2", 194, QByteArray("\xFA\x00", 2), [](const HeaderBlock &h) { return h.alarmMax(2); }, 250, "25"},
+        {"AlarmMin2", 202, "\xD3\xFF", [](const HeaderBlock &h) { return h.alarmMin(2); }, -45, "-4.5"},
+        {"ModelFlag", 211, "\x07", [](const HeaderBlock &h) { return h.modelFlag(); }, 7, "7"},
         // The top byte of the u32 at 212 is not part of the serial number.
-        {"SerialNumber", 212, QByteArray("\x39\x30\x00\x7F", 4), [](const HeaderBlock &h) { return h.SerialNumber(); }, 12345, "12345"},
-        {"SerialNumber", 212, "\xFF\xFF\xFF\xFF", [](const HeaderBlock &h) { return h.SerialNumber(); }, 0xFFFFFF, "16777215"},
-        {"AlarmDelay4", 359, "\xC8", [](const HeaderBlock &h) { return h.AlarmDelay(4); }, 200, "200"},
-        {"PreAlarmDelay1", 360, "\x05", [](const HeaderBlock &h) { return h.PreAlarmDelay(1); }, 5, "5"},
-        {"ExtraAlarmMaxShift2", 365, "\x9C", [](const HeaderBlock &h) { return h.ExtraAlarmMaxShift(2); }, -100, "-10"},
-        {"ExtraAlarmMinShift4", 371, "\xFB", [](const HeaderBlock &h) { return h.ExtraAlarmMinShift(4); }, -5, "-0.5"},
-        {"ExtraAlarmDelay3", 374, "\x1E", [](const HeaderBlock &h) { return h.ExtraAlarmDelay(3); }, 30, "30"},
-        {"ExtraAlarmEnabled4", 379, "\x01", [](const HeaderBlock &h) { return h.ExtraAlarmEnabled(4); }, 1, "1"},
-        {"PreAlarmEnabled2", 485, "\x01", [](const HeaderBlock &h) { return h.PreAlarmEnabled(2); }, 1, "1"},
-        {"PreAlarmMax4", 494, "\xFF\x7F", [](const HeaderBlock &h) { return h.PreAlarmMax(4); }, 32767, "3276.7"},
-        {"PreAlarmMin2", 498, QByteArray("\x00\x80", 2), [](const HeaderBlock &h) { return h.PreAlarmMin(2); }, -32768, "-3276.8"},
-        {"Checksum", 510, "\x37\x4B", [](const HeaderBlock &h) { return h.Checksum(); }, 0x4B37, "19255"},
+        {"SerialNumber", 212, QByteArray("\x39\x30\x00\x7F", 4), [](const HeaderBlock &h) { return h.serialNumber(); }, 12345, "12345"},
+        {"SerialNumber", 212, "\xFF\xFF\xFF\xFF", [](const HeaderBlock &h) { return h.serialNumber(); }, 0xFFFFFF, "16777215"},
+        {"AlarmDelay4", 359, "\xC8", [](const HeaderBlock &h) { return h.alarmDelay(4); }, 200, "200"},
+        {"PreAlarmDelay1", 360, "\x05", [](const HeaderBlock &h) { return h.preAlarmDelay(1); }, 5, "5"},
+        {"ExtraAlarmMaxShift2", 365, "\x9C", [](const HeaderBlock &h) { return h.extraAlarmMaxShift(2); }, -100, "-10"},
+        {"ExtraAlarmMinShift4", 371, "\xFB", [](const HeaderBlock &h) { return h.extraAlarmMinShift(4); }, -5, "-0.5"},
+        {"ExtraAlarmDelay3", 374, "\x1E", [](const HeaderBlock &h) { return h.extraAlarmDelay(3); }, 30, "30"},
+        {"ExtraAlarmEnabled4", 379, "\x01", [](const HeaderBlock &h) { return h.extraAlarmEnabled(4); }, 1, "1"},
+        {"PreAlarmEnabled2", 485, "\x01", [](const HeaderBlock &h) { return h.preAlarmEnabled(2); }, 1, "1"},
+        {"PreAlarmMax4", 494, "\xFF\x7F", [](const HeaderBlock &h) { return h.preAlarmMax(4); }, 32767, "3276.7"},
+        {"PreAlarmMin2", 498, QByteArray("\x00\x80", 2), [](const HeaderBlock &h) { return h.preAlarmMin(2); }, -32768, "-3276.8"},
+        {"Checksum", 510, "\x37\x4B", [](const HeaderBlock &h) { return h.checksum(); }, 0x4B37, "19255"},
     };
     for (const HeaderCase &c : cases) {
         SCOPED_TRACE(c.field);
-        const HeaderField *f = FindHeaderField(QString::fromLatin1(c.field));
+        const HeaderField *f = findHeaderField(QString::fromLatin1(c.field));
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->offset, c.expectedOffset);
         const HeaderBlock h(bytesAt(QByteArray(512, '\0'), c.expectedOffset, c.bytes));
@@ -66,17 +66,17 @@ TEST(RecorderImage, TextFieldsAreShownUpToNulWithoutTrailingSpaces)
     image.replace(60, 9, QByteArray("ABC\0XYZ  ", 9)); // HeaderLine1
     image.replace(216, 7, "\x95\xAE\xAB\xAE\xA4\x20\x31"); // ProbeName1: Холод 1
     const HeaderBlock h(image);
-    EXPECT_EQ(h.HeaderLine1(), QByteArray("ABC\0XYZ", 7) + QByteArray(25, ' '));
-    EXPECT_EQ(h.displayValue(*FindHeaderField("HeaderLine1")), "ABC");
-    EXPECT_EQ(h.displayValue(*FindHeaderField("ProbeName1")), QStringLiteral("Холод 1"));
-    EXPECT_EQ(h.displayValue(*FindHeaderField("FooterLine2")), "");
-    EXPECT_EQ(h.ProbeName(1).size(), 16);
-    EXPECT_EQ(h.DoorName(4), QByteArray(16, ' '));
+    EXPECT_EQ(h.headerLine1(), QByteArray("ABC\0XYZ", 7) + QByteArray(25, ' '));
+    EXPECT_EQ(h.displayValue(*findHeaderField("HeaderLine1")), "ABC");
+    EXPECT_EQ(h.displayValue(*findHeaderField("ProbeName1")), QStringLiteral("Холод 1"));
+    EXPECT_EQ(h.displayValue(*findHeaderField("FooterLine2")), "");
+    EXPECT_EQ(h.probeName(1).size(), 16);
+    EXPECT_EQ(h.doorName(4), QByteArray(16, ' '));
 }
 
 TEST(RecorderImage, FieldTableCoversTheHeaderInOrderWithoutOverlap)
 {
-    const QList<HeaderField> &fields = HeaderFields();
+    const QList<HeaderField> &fields = headerFields();
     ASSERT_EQ(fields.size(), 68);
     EXPECT_EQ(fields.first().name, "RecordInterval");
     EXPECT_EQ(fields.last().name, "Checksum");
@@ -96,7 +96,7 @@ TEST(RecorderImage, RecordsStartAtFourKilobytesUpToTwoMebibytes)
         {512, 4096}, {4096, 4096}, {2097152, 4096}, {2097153, 1048576}, {32 * 1024 * 1024, 1048576},
     };
     for (const auto &[size, start] : cases)
-        EXPECT_EQ(RecordsStart(size), start) << size;
+        EXPECT_EQ(recordsStartOf(size), start) << size;
 }
 
 TEST(RecorderImage, WholeRecordsAreCountedAndAShortTailIgnored)
@@ -116,17 +116,17 @@ TEST(RecorderImage, ShortFilesAreRefused)
     const QString path = dir.filePath("short.bin");
     testsupport::writeFile(path, QByteArray(100, '\0'));
     try {
-        ReadHeaderBlock(path);
+        readHeaderBlock(path);
         FAIL() << "a 100-byte file was read as a header block";
     } catch (const Error &e) {
         EXPECT_TRUE(e.text().contains("not a recorder image")) << e.what();
         EXPECT_TRUE(e.text().contains(path)) << e.what();
     }
     EXPECT_THROW(MemoryImage::load(path), Error);
-    EXPECT_THROW(ReadHeaderBlock(dir.filePath("missing.bin")), Error);
+    EXPECT_THROW(readHeaderBlock(dir.filePath("missing.bin")), Error);
 
     testsupport::writeFile(path, QByteArray(512, '\x01'));
-    EXPECT_EQ(ReadHeaderBlock(path).bytes(), QByteArray(512, '\x01'));
+    EXPECT_EQ(readHeaderBlock(path).bytes(), QByteArray(512, '\x01'));
 }
 
 QByteArray sampleBytes()
@@ -141,18 +141,18 @@ QByteArray sampleBytes()
 
 TEST(RecorderImage, SampleRecordDecodesEveryField)
 {
-    const Record r = DecodeRecord(sampleBytes().constData());
-    EXPECT_EQ(r.RecordType, 2);
+    const Record r = decodeRecord(sampleBytes().constData());
+    EXPECT_EQ(r.recordType, 2);
     EXPECT_EQ(r.kind(), RecordKind::Sample);
-    EXPECT_EQ(r.RecordFlag, 0x81);
-    EXPECT_EQ(r.AmbientByte, 200);
-    EXPECT_EQ(r.AlarmBits, 0x96);
-    EXPECT_EQ(r.DeliveryNumber, 7);
-    EXPECT_EQ(r.ProbeInvalid, 0xF4);
-    EXPECT_EQ(r.DoorState, (std::array<quint8, 4>{1, 8, 9, 0}));
-    EXPECT_EQ(r.RawTime, 0x65A1B2C3u);
-    EXPECT_EQ(r.ProbeStatus, (std::array<quint16, 4>{1, 0, 0x8000, 0x8001}));
-    EXPECT_EQ(r.ProbeValue, (std::array<qint16, 4>{-45, 57, 1234, -3000}));
+    EXPECT_EQ(r.recordFlag, 0x81);
+    EXPECT_EQ(r.ambientByte, 200);
+    EXPECT_EQ(r.alarmBits, 0x96);
+    EXPECT_EQ(r.deliveryNumber, 7);
+    EXPECT_EQ(r.probeInvalid, 0xF4);
+    EXPECT_EQ(r.doorState, (std::array<quint8, 4>{1, 8, 9, 0}));
+    EXPECT_EQ(r.rawTime, 0x65A1B2C3u);
+    EXPECT_EQ(r.probeStatus, (std::array<quint16, 4>{1, 0, 0x8000, 0x8001}));
+    EXPECT_EQ(r.probeValue, (std::array<qint16, 4>{-45, 57, 1234, -3000}));
     // Status 0 makes probe 2 absent whatever its value; 0x8000 alone makes probe 3
     // a raw integer, but its invalid bit (bit 2 of 0xF4) is set.
     EXPECT_TRUE(r.probeValid(0));
@@ -161,7 +161,7 @@ TEST(RecorderImage, SampleRecordDecodesEveryField)
     EXPECT_TRUE(r.probeRaw(2));
     EXPECT_FALSE(r.probeValid(2));
     EXPECT_TRUE(r.probeRaw(3));
-    EXPECT_TRUE(r.probeValid(3)); // bits 4 to 7 of ProbeInvalid belong to no probe
+    EXPECT_TRUE(r.probeValid(3)); // bits 4 to 7 of probeInvalid belong to no probe
 }
 
 TEST(RecorderImage, RecordTimesAreNaiveAndUnsigned)
@@ -175,10 +175,10 @@ TEST(RecorderImage, RecordTimesAreNaiveAndUnsigned)
     for (const auto &[raw, text] : cases) {
         QByteArray bytes(32, '\0');
         qToLittleEndian<quint32>(raw, bytes.data() + 12);
-        const Record r = DecodeRecord(bytes.constData());
-        EXPECT_EQ(r.RawTime, raw);
-        EXPECT_EQ(r.RecordTime().toString("yyyy-MM-dd HH:mm:ss"), text);
-        EXPECT_EQ(r.RecordTime().toSecsSinceEpoch(), qint64(raw));
+        const Record r = decodeRecord(bytes.constData());
+        EXPECT_EQ(r.rawTime, raw);
+        EXPECT_EQ(r.recordTime().toString("yyyy-MM-dd HH:mm:ss"), text);
+        EXPECT_EQ(r.recordTime().toSecsSinceEpoch(), qint64(raw));
     }
 }
 
@@ -192,7 +192,7 @@ TEST(RecorderImage, RecordKindsByType)
                                     : type == 16           ? RecordKind::DeliveryEnd
                                     : type == 255          ? RecordKind::Empty
                                                            : RecordKind::Ignored;
-        EXPECT_EQ(DecodeRecord(bytes.constData()).kind(), expected) << type;
+        EXPECT_EQ(decodeRecord(bytes.constData()).kind(), expected) << type;
     }
 }
 
@@ -200,9 +200,9 @@ TEST(RecorderImage, EncodeRecordIsTheInverseOfDecode)
 {
     QByteArray bytes = sampleBytes();
     bytes[4] = bytes[7] = '\0'; // not carried
-    const Record r = DecodeRecord(bytes.constData());
+    const Record r = decodeRecord(bytes.constData());
     QByteArray again(32, '\x11');
-    EncodeRecord(r, again.data());
+    encodeRecord(r, again.data());
     EXPECT_EQ(again, bytes);
 }
 
@@ -217,14 +217,14 @@ TEST(RecorderImage, ImageDecodesRecordsFromTheRecordStart)
     image += sampleBytes() + QByteArray(32, '\xFF') + start + QByteArray(20, '\x0F');
 
     const MemoryImage m(image);
-    EXPECT_EQ(m.header().RecordInterval(), 9);
+    EXPECT_EQ(m.header().recordInterval(), 9);
     EXPECT_EQ(m.recordsStart(), 4096);
     ASSERT_EQ(m.recordCount(), 3);
-    EXPECT_EQ(m.record(0).ProbeValue[1], 57);
+    EXPECT_EQ(m.record(0).probeValue[1], 57);
     EXPECT_EQ(m.record(1).kind(), RecordKind::Empty);
     EXPECT_EQ(m.record(2).kind(), RecordKind::DeliveryStart);
-    EXPECT_EQ(m.record(2).DeliveryNumber, 200);
-    EXPECT_EQ(m.record(2).RawTime, 1000u);
+    EXPECT_EQ(m.record(2).deliveryNumber, 200);
+    EXPECT_EQ(m.record(2).rawTime, 1000u);
     EXPECT_EQ(m.recordBytes(2), m.recordBytes(0) + 64);
 
     QTemporaryDir dir;

@@ -17,7 +17,7 @@ using testsupport::writeFile;
 
 namespace {
 
-TEST(FindRecorderDrive, FirstVolumeWithTheWholeLabelInAnyCase)
+TEST(findRecorderDrive, FirstVolumeWithTheWholeLabelInAnyCase)
 {
     const struct {
         const char *volumes;
@@ -33,17 +33,17 @@ TEST(FindRecorderDrive, FirstVolumeWithTheWholeLabelInAnyCase)
         {"STICK=/media/a;BACKUP=/media/b", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(FindRecorderDrive(VolumesFromText(QString::fromUtf8(c.volumes))), QString::fromUtf8(c.drive))
+        EXPECT_EQ(findRecorderDrive(volumesFromText(QString::fromUtf8(c.volumes))), QString::fromUtf8(c.drive))
             << c.volumes;
 
     Volume unreadable;
     unreadable.label = kRecorderLabel;  // whatever it holds, a label that could not be read does not match
     unreadable.labelRead = false;
     unreadable.root = QStringLiteral("/media/e/");
-    EXPECT_EQ(FindRecorderDrive({unreadable}), QString());
+    EXPECT_EQ(findRecorderDrive({unreadable}), QString());
 }
 
-TEST(FindRecorderDrive, ReportsEachVolumeExaminedUntilTheRecorder)
+TEST(findRecorderDrive, ReportsEachVolumeExaminedUntilTheRecorder)
 {
     const struct {
         const char *volumes;
@@ -54,9 +54,9 @@ TEST(FindRecorderDrive, ReportsEachVolumeExaminedUntilTheRecorder)
         {"", {}},
     };
     for (const auto &c : cases) {
-        const QList<Volume> volumes = VolumesFromText(QString::fromUtf8(c.volumes));
+        const QList<Volume> volumes = volumesFromText(QString::fromUtf8(c.volumes));
         QList<int> examined;
-        FindRecorderDrive(volumes, [&](int n, int count) {
+        findRecorderDrive(volumes, [&](int n, int count) {
             examined << n;
             EXPECT_EQ(count, volumes.size());
         });
@@ -76,7 +76,7 @@ struct Steps {
     }
 };
 
-TEST(CopyImageFile, AdvancesByTheBytesOfEachBlock)
+TEST(copyImageFile, AdvancesByTheBytesOfEachBlock)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("data0000.bin"));
@@ -87,7 +87,7 @@ TEST(CopyImageFile, AdvancesByTheBytesOfEachBlock)
         image[i] = char(i * 7 + i / 4097);
     writeFile(source, image);
     Steps steps;
-    CopyImageFile(source, dump, steps.progress());
+    copyImageFile(source, dump, steps.progress());
     ASSERT_EQ(steps.blocks.size(), 512);
     EXPECT_EQ(steps.blocks.count(4097), 511);
     EXPECT_EQ(steps.blocks.last(), 3585);
@@ -97,7 +97,7 @@ TEST(CopyImageFile, AdvancesByTheBytesOfEachBlock)
     // An empty image gives an empty copy and no step; it replaces the last one.
     writeFile(source, QByteArray());
     Steps none;
-    CopyImageFile(source, dump, none.progress());
+    copyImageFile(source, dump, none.progress());
     EXPECT_TRUE(none.blocks.isEmpty());
     EXPECT_TRUE(QFileInfo::exists(dump));
     EXPECT_EQ(QFileInfo(dump).size(), 0);
@@ -128,14 +128,14 @@ private:
 QString copyError(const QString &source, const QString &destination, const CopyProgress &progress = {})
 {
     try {
-        CopyImageFile(source, destination, progress);
+        copyImageFile(source, destination, progress);
     } catch (const Error &e) {
         return e.text();
     }
     return QString();
 }
 
-TEST(CopyImageFile, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
+TEST(copyImageFile, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("data0000.bin"));
@@ -169,7 +169,7 @@ TEST(CopyImageFile, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("data0000.bin"), QStringLiteral("dump0.bin")}));
 }
 
-TEST(ReadOutRecorderDrive, CopiesTheImageAndListsTheFullPath)
+TEST(readOutRecorderDrive, CopiesTheImageAndListsTheFullPath)
 {
     const QByteArray image = RecorderDrive::simulated(4242);
     RecorderDrive drive(image);
@@ -180,7 +180,7 @@ TEST(ReadOutRecorderDrive, CopiesTheImageAndListsTheFullPath)
 
     QStringList files{QStringLiteral("kept")};
     qint64 copied = 0;
-    EXPECT_TRUE(ReadOutRecorderDrive(folder, files, [&](qint64 block, qint64) { copied += block; }));
+    EXPECT_TRUE(readOutRecorderDrive(folder, files, [&](qint64 block, qint64) { copied += block; }));
     const QString dump = folder + QStringLiteral("/dump0.bin");
     EXPECT_EQ(files, (QStringList{QStringLiteral("kept"), dump}));
     EXPECT_GT(dump.size(), 130);
@@ -190,17 +190,17 @@ TEST(ReadOutRecorderDrive, CopiesTheImageAndListsTheFullPath)
     // A recorder drive without an image: found, nothing listed.
     QFile::remove(drive.imagePath());
     files.clear();
-    EXPECT_TRUE(ReadOutRecorderDrive(folder, files));
+    EXPECT_TRUE(readOutRecorderDrive(folder, files));
     EXPECT_TRUE(files.isEmpty());
     EXPECT_EQ(readFile(dump), image);  // the last copy stays
 
     // No recorder drive.
     drive.pullOut();
-    EXPECT_FALSE(ReadOutRecorderDrive(folder, files));
+    EXPECT_FALSE(readOutRecorderDrive(folder, files));
     EXPECT_TRUE(files.isEmpty());
 }
 
-TEST(SearchRecorderDrive, ReportsTheHeaderOfTheFirstRecorderDrive)
+TEST(searchRecorderDrive, ReportsTheHeaderOfTheFirstRecorderDrive)
 {
     const QByteArray image = RecorderDrive::simulated(0x12ABCD);
     RecorderDrive drive(image);
@@ -211,21 +211,21 @@ TEST(SearchRecorderDrive, ReportsTheHeaderOfTheFirstRecorderDrive)
              "STICK=" + other.path().toUtf8() + ";zidizevizid=" + drive.root.path().toUtf8() + ";ZIDIZEVIZID=" +
                  other.path().toUtf8());
 
-    DriveSearchResult found = SearchRecorderDrive();
-    ASSERT_EQ(found.FoundCount, 1);
-    EXPECT_EQ(found.FoundSerials, QList<int>{0x12ABCD});
-    EXPECT_EQ(found.FoundHeaders, QList<HeaderBlock>{HeaderBlock(image)});
+    DriveSearchResult found = searchRecorderDrive();
+    ASSERT_EQ(found.count, 1);
+    EXPECT_EQ(found.serials, QList<int>{0x12ABCD});
+    EXPECT_EQ(found.headers, QList<HeaderBlock>{HeaderBlock(image)});
 
     // An image without a whole header block, no image, no drive: nothing found.
     drive.plugIn();
     drive.setImage(image.left(511));
-    EXPECT_EQ(SearchRecorderDrive().FoundCount, 0);
+    EXPECT_EQ(searchRecorderDrive().count, 0);
     QFile::remove(drive.imagePath());
-    EXPECT_EQ(SearchRecorderDrive().FoundCount, 0);
+    EXPECT_EQ(searchRecorderDrive().count, 0);
     drive.pullOut();
-    found = SearchRecorderDrive();
-    EXPECT_EQ(found.FoundCount, 0);
-    EXPECT_TRUE(found.FoundSerials.isEmpty());
+    found = searchRecorderDrive();
+    EXPECT_EQ(found.count, 0);
+    EXPECT_TRUE(found.serials.isEmpty());
 }
 
 } // namespace

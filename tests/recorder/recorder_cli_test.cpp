@@ -15,7 +15,7 @@ namespace {
 
 QByteArray text(const QString &s, int width)
 {
-    return EncodeRecorderText(s).leftJustified(width, ' ');
+    return encodeRecorderText(s).leftJustified(width, ' ');
 }
 
 // An image of a recorder as it might come off the drive, built byte by byte.
@@ -160,12 +160,12 @@ TEST_F(RecorderCli, ConfigSetsTheNamedFields)
 
     // The same as the set-up's settings with the same edits.
     const HeaderBlock header(fixtureImage());
-    RecorderSettings s = SettingsFromHeader(header);
+    RecorderSettings s = settingsFromHeader(header);
     s.alarmMax[0] = -18.25;
     s.headerLines[1] = QStringLiteral("Рейс №5");
     s.alarmEnabled[1] = true;
     s.extraAlarmMinShift[3] = -10;
-    EXPECT_EQ(block, BuildConfigBlock(header, s).bytes());
+    EXPECT_EQ(block, buildConfigBlock(header, s).bytes());
 }
 
 TEST_F(RecorderCli, ConfigKeepsUnnamedFieldsAsTheSetupWouldSendThem)
@@ -173,11 +173,11 @@ TEST_F(RecorderCli, ConfigKeepsUnnamedFieldsAsTheSetupWouldSendThem)
     ASSERT_EQ(runCli({"config", image, out}).status, 0);
     const QByteArray block = readFile(out);
     const HeaderBlock header(fixtureImage());
-    EXPECT_EQ(block, BuildConfigBlock(header, SettingsFromHeader(header)).bytes());
+    EXPECT_EQ(block, buildConfigBlock(header, settingsFromHeader(header)).bytes());
     // Unlike the image: enable byte 2 goes out as 0, the text after a NUL stays.
     EXPECT_EQ(block[190], '\0');
     EXPECT_EQ(block.mid(92, 11), QByteArray("ABC\0garbage", 11));
-    EXPECT_EQ(HeaderBlock(block).Checksum(), Crc16Modbus(QByteArrayView(block).first(510)));
+    EXPECT_EQ(HeaderBlock(block).checksum(), crc16Modbus(QByteArrayView(block).first(510)));
 }
 
 TEST_F(RecorderCli, ConfigRefusalsWriteNothing)
@@ -214,7 +214,7 @@ TEST_F(RecorderCli, SimulateIsDeterministicAndTwoMebibytesByDefault)
     EXPECT_EQ(readFile(b), bytes);
     EXPECT_NE(readFile(c), bytes);
     EXPECT_EQ(bytes.mid(512, 4096 - 512), QByteArray(4096 - 512, '\xFF'));
-    EXPECT_EQ(DecodeRecord(bytes.constData() + 4096).kind(), RecordKind::Sample);
+    EXPECT_EQ(decodeRecord(bytes.constData() + 4096).kind(), RecordKind::Sample);
 }
 
 TEST_F(RecorderCli, SimulateTakesItsOptions)
@@ -227,10 +227,10 @@ TEST_F(RecorderCli, SimulateTakesItsOptions)
     const MemoryImage m = MemoryImage::load(path);
     EXPECT_EQ(m.size(), 3000000);
     EXPECT_EQ(m.recordsStart(), 1048576);
-    EXPECT_EQ(m.header().SerialNumber(), 777u);
-    EXPECT_EQ(m.header().ModelFlag(), 1);
-    EXPECT_EQ(m.record(0).RecordTime().toString("yyyy-MM-dd HH:mm:ss"), "2023-05-06 07:08:09");
-    EXPECT_EQ(m.record(1).RawTime - m.record(0).RawTime, 60u);
+    EXPECT_EQ(m.header().serialNumber(), 777u);
+    EXPECT_EQ(m.header().modelFlag(), 1);
+    EXPECT_EQ(m.record(0).recordTime().toString("yyyy-MM-dd HH:mm:ss"), "2023-05-06 07:08:09");
+    EXPECT_EQ(m.record(1).rawTime - m.record(0).rawTime, 60u);
 }
 
 TEST_F(RecorderCli, SimulateRefusesBadOptionValues)

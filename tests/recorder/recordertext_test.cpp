@@ -14,7 +14,7 @@ TEST(RecorderText, EncodesByTheTable)
         {QString(), QByteArray()},
     };
     for (const auto &[text, bytes] : cases)
-        EXPECT_EQ(EncodeRecorderText(text), bytes) << qPrintable(text);
+        EXPECT_EQ(encodeRecorderText(text), bytes) << qPrintable(text);
 }
 
 TEST(RecorderText, DecodesByTheTable)
@@ -28,7 +28,7 @@ TEST(RecorderText, DecodesByTheTable)
         {QByteArray(), QString()},
     };
     for (const auto &[bytes, text] : cases)
-        EXPECT_EQ(DecodeRecorderText(bytes), text) << bytes.toHex().constData();
+        EXPECT_EQ(decodeRecorderText(bytes), text) << bytes.toHex().constData();
 }
 
 TEST(RecorderText, EveryCharacterOfTheTableRoundTrips)
@@ -36,13 +36,13 @@ TEST(RecorderText, EveryCharacterOfTheTableRoundTrips)
     int characters = 0;
     for (int b = 0; b < 256; ++b) {
         const QByteArray byte(1, char(b));
-        const QString decoded = DecodeRecorderText(byte);
+        const QString decoded = decodeRecorderText(byte);
         const bool inTable = b < 0xB0 || (b >= 0xE0 && b <= 0xF8) || b == 0xFC;
         if (b == 0xF9 || b == 0xFA) {
-            EXPECT_EQ(EncodeRecorderText(decoded), "\xF8"); // the dots come back as degrees
+            EXPECT_EQ(encodeRecorderText(decoded), "\xF8"); // the dots come back as degrees
         } else if (inTable) {
             ASSERT_EQ(decoded.size(), 1) << b;
-            EXPECT_EQ(EncodeRecorderText(decoded), byte) << b;
+            EXPECT_EQ(encodeRecorderText(decoded), byte) << b;
             ++characters;
         } else {
             EXPECT_TRUE(decoded.isEmpty()) << b;
@@ -53,11 +53,11 @@ TEST(RecorderText, EveryCharacterOfTheTableRoundTrips)
     // No other character of the basic plane has a byte.
     int encodable = 0;
     for (int c = 0; c <= 0xFFFF; ++c) {
-        const QByteArray bytes = EncodeRecorderText(QString(QChar(char16_t(c))));
+        const QByteArray bytes = encodeRecorderText(QString(QChar(char16_t(c))));
         if (bytes.isEmpty())
             continue;
         ++encodable;
-        EXPECT_EQ(DecodeRecorderText(bytes), QString(QChar(char16_t(c)))) << c;
+        EXPECT_EQ(decodeRecorderText(bytes), QString(QChar(char16_t(c)))) << c;
     }
     EXPECT_EQ(encodable, 202);
 }
@@ -72,7 +72,7 @@ TEST(RecorderText, DisplayStopsAtNulAndDropsTrailingSpaces)
         {"\x84\xA2\xA5\xE0\xA8 \xC4 ", QStringLiteral("Двери")},
     };
     for (const auto &[field, shown] : cases)
-        EXPECT_EQ(DisplayRecorderText(field), shown) << field.toHex().constData();
+        EXPECT_EQ(displayRecorderText(field), shown) << field.toHex().constData();
 }
 
 } // namespace

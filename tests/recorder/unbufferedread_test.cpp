@@ -28,7 +28,7 @@ TEST(UnbufferedRead, ReadsTheStartOfTheFile)
     for (const auto &c : cases) {
         const QString path = dir.filePath(QStringLiteral("data%1.bin").arg(c.fileSize));
         testsupport::writeFile(path, pattern(c.fileSize));
-        const UnbufferedRead read = ReadUnbuffered(path, c.asked);
+        const UnbufferedRead read = readUnbuffered(path, c.asked);
         EXPECT_EQ(read.bytes, pattern(c.fileSize).left(c.expected)) << c.fileSize << " " << c.asked;
     }
 }
@@ -41,7 +41,7 @@ TEST(UnbufferedRead, FallsBackWhereTheFileSystemRefusesDirectIo)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = file.read(512);
-    const UnbufferedRead read = ReadUnbuffered(path);
+    const UnbufferedRead read = readUnbuffered(path);
     EXPECT_FALSE(read.direct);
     EXPECT_EQ(read.bytes, expected);
 }
@@ -51,14 +51,14 @@ TEST(UnbufferedRead, RefusesWhatCannotBeRead)
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
     try {
-        ReadUnbuffered(missing);
+        readUnbuffered(missing);
         ADD_FAILURE() << "a missing file was read";
     } catch (const Error &e) {
         EXPECT_TRUE(e.text().startsWith(missing)) << e.text().toStdString();
     }
-    EXPECT_THROW(ReadUnbuffered(dir.path()), Error);  // a folder
+    EXPECT_THROW(readUnbuffered(dir.path()), Error);  // a folder
     testsupport::writeFile(dir.filePath(QStringLiteral("f.bin")), pattern(1024));
-    EXPECT_THROW(ReadUnbuffered(dir.filePath(QStringLiteral("f.bin")), 100), Error);
+    EXPECT_THROW(readUnbuffered(dir.filePath(QStringLiteral("f.bin")), 100), Error);
 }
 
 } // namespace

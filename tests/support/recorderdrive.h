@@ -20,7 +20,7 @@ public:
         SimulatorOptions o;
         o.serial = serial;
         o.days = days;
-        return SimulateImage(o);
+        return simulateImage(o);
     }
 
     void setImage(const QByteArray &image) const { writeFile(imagePath(), image); }

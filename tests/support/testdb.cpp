@@ -31,9 +31,9 @@ TestDatabase::TestDatabase(Engine engine, Content content) : m_engine(engine)
     connection::create(db, m_connection);
     db.close();
     if (content == Upgraded) {
-        Tfdm dm;
+        DataModule dm;
         connect(dm);
-        UpgradeSchema(dm);
+        upgradeSchema(dm);
     }
 }
 
@@ -49,7 +49,7 @@ TestDatabase::~TestDatabase()
     }
 }
 
-void TestDatabase::connect(Tfdm &dm) const
+void TestDatabase::connect(DataModule &dm) const
 {
     dm.setCredentials(QStringLiteral("SYSDBA"), m_engine == Engine::Server ? serverPassword() : QString());
     dm.connect(m_connection);

@@ -2,7 +2,7 @@
 // Fresh databases for tests, on the embedded engine or on the test server that
 // scripts/test-server.sh started (its variables KRIOTRAKR_TEST_SERVER,
 // KRIOTRAKR_TEST_SERVER_DATA and KRIOTRAKR_TEST_SERVER_PASSWORD).
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ QString serverPassword();
 // A database made for one test and dropped after it.
 class TestDatabase {
 public:
-    // withBaseTables: the three base tables only; upgraded: then UpgradeSchema too.
+    // withBaseTables: the three base tables only; upgraded: then upgradeSchema too.
     enum Content { Empty, BaseTables, Upgraded };
     TestDatabase(Engine engine, Content content = Upgraded);
     ~TestDatabase();
@@ -34,7 +34,7 @@ public:
     // A local folder for other files of the test.
     QString folder() const { return m_dir.path(); }
     // Connects a data module to it.
-    void connect(Tfdm &dm) const;
+    void connect(DataModule &dm) const;
     // Runs statements in their own transaction on a connection of its own.
     void exec(const QStringList &statements) const;
 

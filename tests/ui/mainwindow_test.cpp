@@ -3,7 +3,7 @@
 #include "uitest.h"
 
 #include "db/schema.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "support/testsupport.h"
 #include "ui/errorhandler.h"
@@ -42,36 +42,36 @@ bool timerActive(const QWidget &w, const char *name)
 // finds nothing to do; one that does, leaves it up to date).
 bool upToDate()
 {
-    return UpgradeSchema(fdm()).isEmpty();
+    return upgradeSchema(dataModule()).isEmpty();
 }
 
 QString upgradeErrorWithoutConnection()
 {
-    Tfdm unconnected;
+    DataModule unconnected;
     try {
-        UpgradeSchema(unconnected);
+        upgradeSchema(unconnected);
     } catch (const Error &e) {
         return e.text();
     }
     return QString();
 }
 
-TEST(Caption, VersionText)
+TEST(Caption, versionText)
 {
     const struct {
         int major, minor;
         const char *text;
     } cases[] = {{6, 9, "v6.09"}, {10, 12, "v10.12"}, {1, 2, "v1.02"}, {1, 100, "v1.100"}, {0, 0, "v0.00"}};
     for (const auto &c : cases)
-        EXPECT_EQ(VersionText(c.major, c.minor), QString::fromLatin1(c.text)) << c.major << "." << c.minor;
+        EXPECT_EQ(versionText(c.major, c.minor), QString::fromLatin1(c.text)) << c.major << "." << c.minor;
 }
 
 TEST(ErrorHandler, AnErrorEscapingACommandIsShownAndTheProgramGoesOn)
 {
     RecordingMessages messages;
     MessageService::install(&messages);
-    EXPECT_FALSE(RunCommand([] { throw Error(QStringLiteral("Nie można otworzyć pliku – файл занят")); }));
-    EXPECT_TRUE(RunCommand([] {}));
+    EXPECT_FALSE(runCommand([] { throw Error(QStringLiteral("Nie można otworzyć pliku – файл занят")); }));
+    EXPECT_TRUE(runCommand([] {}));
     MessageService::install(nullptr);
     EXPECT_EQ(messages.shown, QStringList{QStringLiteral("Nie można otworzyć pliku – файл занят")});
 }
@@ -84,12 +84,12 @@ protected:
 TEST_P(StartUp, WorkingDatabaseIsUpgradedAndTheTimersRun)
 {
     Program program(GetParam(), TestDatabase::BaseTables);
-    TForm1 &w = program.start();
+    MainWindow &w = program.start();
 
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Termavia KT ") +
-                                   VersionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
-    EXPECT_TRUE(fdm().IBDatabase1.connected());
+                                   versionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
+    EXPECT_TRUE(dataModule().database.connected());
     EXPECT_TRUE(upToDate());
     EXPECT_TRUE(timerActive(w, "Timerwyszukiwanie"));
     EXPECT_EQ(child<QTimer>(w, "Timerwyszukiwanie")->interval(), 4000);
@@ -117,13 +117,13 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesStartsNoTimerAndTheSettingsCommandReco
     Program program(GetParam(), TestDatabase::BaseTables);
     const QString missing = program.db.connectionString() + QStringLiteral(".missing");
     program.writeSettings("[Parametry]\r\nTrybPracy=2\r\nNazwaSerwera=" + missing.toUtf8() + "\r\n");
-    TForm1 &w = program.start();
+    MainWindow &w = program.start();
 
     // The connection's message ("<date and time> : <error>"), then the upgrade's error.
     ASSERT_EQ(program.messages.shown.size(), 2) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(program.messages.shown[0].contains(QStringLiteral(" : "))) << program.messages.shown[0].toStdString();
     EXPECT_EQ(program.messages.shown[1], upgradeErrorWithoutConnection());
-    EXPECT_FALSE(fdm().IBDatabase1.connected());
+    EXPECT_FALSE(dataModule().database.connected());
     uitest::pump(300);
     EXPECT_FALSE(timerActive(w, "Timer1"));
     EXPECT_FALSE(timerActive(w, "Timerwyszukiwanie"));
@@ -138,14 +138,14 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesStartsNoTimerAndTheSettingsCommandReco
 
     // The settings command points the program at a working database; no upgrade runs.
     program.messages.shown.clear();
-    uitest::whenModal<Tfkonfigprogramu>([&](Tfkonfigprogramu &d) {
+    uitest::whenModal<SettingsDialog>([&](SettingsDialog &d) {
         d.Edit1->setText(program.db.connectionString());
         d.editPassword->setText(uitest::passwordOf(GetParam()));
         d.Button1->click();
     });
     child<QAction>(w, "Ustawieniaprogramu1")->trigger();
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(fdm().IBDatabase1.connected());
+    EXPECT_TRUE(dataModule().database.connected());
     EXPECT_FALSE(upToDate());  // the reconnection did not upgrade
     EXPECT_TRUE(testsupport::readFile(program.settingsFile()).contains("NazwaSerwera=" + program.db.connectionString().toUtf8()));
 }
@@ -161,15 +161,15 @@ TEST(StartUpDirectMode, AMissingDatabaseFileIsCreatedAndUpgraded)
     RecordingMessages messages;
     MessageService::install(&messages);
     {
-        TForm1 w;
+        MainWindow w;
         w.show();
         EXPECT_TRUE(uitest::waitUntil([&] { return child<QTimer>(w, "Timerwyszukiwanie")->isActive(); }));
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("KRIOTRAKR.GDB"))));
         EXPECT_TRUE(upToDate());
         EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("kriotrakR.ini"))));  // reading creates nothing
-        if (fdm().IBDatabase1.connected())
-            fdm().IBDatabase1.drop();
+        if (dataModule().database.connected())
+            dataModule().database.drop();
     }
     MessageService::install(nullptr);
     qunsetenv("KRIOTRAKR_PASSWORD");

@@ -3,7 +3,7 @@
 #include "searchingprogram.h"
 
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/import.h"
 #include "support/recorderdrive.h"
@@ -44,7 +44,7 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     RecorderDrive drive(image);
 
     bool idleDuring = true, searchDuring = true, timerDuring = false;
-    uitest::whenModal<Tfnowyrejestrator>([&](Tfnowyrejestrator &d) {
+    uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
         uitest::pump(400);  // timer ticks while the import waits: no search starts
         idleDuring = window->idle();
         searchDuring = window->searchRunning();
@@ -58,7 +58,7 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     EXPECT_FALSE(searchDuring);
     EXPECT_TRUE(timerDuring);
     EXPECT_TRUE(window->idle());
-    EXPECT_EQ(fdm().memPliki, QStringList{dump()});
+    EXPECT_EQ(dataModule().imageFiles, QStringList{dump()});
     EXPECT_EQ(readFile(dump()), image);
     const QString samples = QStringLiteral("select * from POZYCJE where ID_REJ = 5151");
     const int stored = rows(samples);
@@ -66,9 +66,9 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     EXPECT_GT(rows(QStringLiteral("select * from DOSTAWY where NR_REJ = 5151")), 0);
     EXPECT_EQ(rows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 5151 and TYP_REJ = 'Kriotrak-R'")), 1);
     // The progress window went to the end of the records and is hidden again.
-    EXPECT_FALSE(window->pasekPostepu->isVisible());
-    EXPECT_EQ(window->pasekPostepu->Gauge1->maximum(), image.size() - 4096);
-    EXPECT_EQ(window->pasekPostepu->Gauge1->value(), image.size() - 4096);
+    EXPECT_FALSE(window->progressWindow->isVisible());
+    EXPECT_EQ(window->progressWindow->Gauge1->maximum(), image.size() - 4096);
+    EXPECT_EQ(window->progressWindow->Gauge1->value(), image.size() - 4096);
 
     // A second read-out finds everything stored: no dialog, nothing added.
     click("ImageButton4");
@@ -82,7 +82,7 @@ TEST_P(ReadOut, WithoutARecorderTheUserIsToldToConnectItAndTheSearchGoesOn)
     click("ImageButton4");
     EXPECT_EQ(program->messages.shown, QStringList{kConnect});
     EXPECT_TRUE(window->idle());
-    EXPECT_TRUE(fdm().memPliki.isEmpty());
+    EXPECT_TRUE(dataModule().imageFiles.isEmpty());
     EXPECT_TRUE(uitest::waitUntil([&] { return window->searchRunning(); }, 2000));  // the next tick searches
 
     // A recorder drive without an image: "OK" and nothing imported.
@@ -105,7 +105,7 @@ TEST_P(ReadOut, AFailedCopyShowsTheFileSystemsTextImportsNothingAndKeepsTheLastC
     EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("directory"))) << program->messages.shown[0].toStdString();
     EXPECT_EQ(program->messages.shown[1], kConnect);  // the drive-found flag stayed false
     EXPECT_TRUE(window->idle());
-    EXPECT_TRUE(fdm().memPliki.isEmpty());
+    EXPECT_TRUE(dataModule().imageFiles.isEmpty());
     EXPECT_EQ(readFile(dump()), last);
     EXPECT_EQ(rows(QStringLiteral("select * from POZYCJE")), 0);
     EXPECT_EQ(QDir(program->folder.path()).entryList({QStringLiteral("dump0.bin*")}, QDir::Files),
@@ -121,11 +121,11 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
         d.selectFile(file);
         static_cast<QDialog &>(d).accept();
     });
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton3->click(); });
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton3->click(); });
     window->findChild<QAction *>(QStringLiteral("ImportFile1"))->trigger();
 
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(fdm().memPliki, QStringList{file});
+    EXPECT_EQ(dataModule().imageFiles, QStringList{file});
     EXPECT_GT(rows(QStringLiteral("select * from POZYCJE where ID_REJ = 7171")), 500);
     EXPECT_TRUE(window->idle());
 
@@ -142,23 +142,23 @@ TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportComplet
     o.days = 365;  // a full record area: long enough to be cancelled
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("full.bin"));
-    writeFile(file, SimulateImage(o));
+    writeFile(file, simulateImage(o));
     RecorderRow row;
-    row.NR_REJ = 8181;
-    row.NAZWA = QStringLiteral("Полный");
-    ASSERT_TRUE(InsertRecorder(fdm(), row));
+    row.number = 8181;
+    row.name = QStringLiteral("Полный");
+    ASSERT_TRUE(insertRecorder(dataModule(), row));
 
-    TpasekPostepu &progress = *window->pasekPostepu;
+    ProgressWindow &progress = *window->progressWindow;
     bool shown = false;
     QTimer::singleShot(0, [&] {  // runs once the progress window lets events through
         shown = progress.isVisible();
         progress.SpeedButton1->click();
     });
-    const ImportSummary first = ImportWithProgress(fdm(), file, progress);
+    const ImportSummary first = importWithProgress(dataModule(), file, progress);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(first.cancelled);
     EXPECT_FALSE(progress.isVisible());
-    const ImportSummary second = ImportWithProgress(fdm(), file, progress);
+    const ImportSummary second = importWithProgress(dataModule(), file, progress);
     EXPECT_FALSE(second.cancelled);
     EXPECT_EQ(second.samplesSkipped, first.samplesStored);
     EXPECT_GT(second.samplesStored, 0);
@@ -171,39 +171,39 @@ TEST(ReadOutDialog, WaitsWhileASearchRunsThenCopies)
     QTemporaryDir folder;
     setProgramFolder(folder.path());
     RecorderDrive drive(RecorderDrive::simulated(9191));
-    fdm().memPliki.clear();
+    dataModule().imageFiles.clear();
 
     bool searching = true;
     bool visibleWhileSearching = false, copiedWhileSearching = true;
     QTimer::singleShot(2300, [&] {
-        auto *dialog = qobject_cast<TFOdczytDanychRs *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<ReadOutDialog *>(QApplication::activeModalWidget());
         visibleWhileSearching = dialog && dialog->isVisible() && dialog->size() == QSize(285, 155) &&
                                 dialog->windowTitle() == QStringLiteral("Считывание данных...");
-        copiedWhileSearching = !fdm().memPliki.isEmpty();
+        copiedWhileSearching = !dataModule().imageFiles.isEmpty();
         searching = false;
     });
-    EXPECT_TRUE(ReadOutRecorder([&] { return searching; }));
+    EXPECT_TRUE(runReadOutDialog([&] { return searching; }));
     EXPECT_TRUE(visibleWhileSearching);
     EXPECT_FALSE(copiedWhileSearching);
-    EXPECT_EQ(fdm().memPliki, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
+    EXPECT_EQ(dataModule().imageFiles, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
 }
 
 TEST(ProgressWindow, AStayOnTopToolWindowWithTheGaugeAndAnnuluj)
 {
-    TpasekPostepu w;
+    ProgressWindow w;
     EXPECT_EQ(w.size(), QSize(306, 86));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.windowType(), Qt::Tool);
     EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("Аннулируй"));
     EXPECT_FALSE(w.isVisible());
 
-    w.ShowProgress(50, 200, QStringLiteral("data"));
+    w.showProgress(50, 200, QStringLiteral("data"));
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.Gauge1->maximum(), 200);
     EXPECT_EQ(w.Gauge1->value(), 50);
     EXPECT_EQ(w.Label1->text(), QStringLiteral("data"));
     // Positions beyond int are scaled.
-    w.ShowProgress(3'000'000'000LL, 6'000'000'000LL, QString());
+    w.showProgress(3'000'000'000LL, 6'000'000'000LL, QString());
     EXPECT_NEAR(double(w.Gauge1->value()) / w.Gauge1->maximum(), 0.5, 1e-6);
 
     EXPECT_FALSE(w.cancelRequested());

@@ -2,7 +2,7 @@
 #include "uitest.h"
 
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
 #include "ui/recorderdialog.h"
@@ -27,17 +27,17 @@ HeaderBlock header(const QByteArray &line1, const QByteArray &line2, const QStri
     bytes.replace(HeaderLayout::HeaderLine2, HeaderLayout::LineWidth, line2.leftJustified(HeaderLayout::LineWidth, '\0', true));
     for (int i = 0; i < probes.size(); ++i)
         bytes.replace(HeaderLayout::ProbeName + HeaderLayout::NameWidth * i, HeaderLayout::NameWidth,
-                      EncodeRecorderText(probes[i]).leftJustified(HeaderLayout::NameWidth, ' ', true));
+                      encodeRecorderText(probes[i]).leftJustified(HeaderLayout::NameWidth, ' ', true));
     return HeaderBlock(bytes);
 }
 
-class RecorderDialog : public testing::TestWithParam<Engine> {
+class RecorderDialogTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
         SKIP_WITHOUT_SERVER(GetParam());
         db = std::make_unique<TestDatabase>(GetParam());
-        db->connect(fdm());
+        db->connect(dataModule());
         db->exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2) "
                                  "values (500, 'Рефрижератор 1', 'WX 1234', 'NACZEPA-0000000000000000000029', 'Перед', NULL)")});
         MessageService::install(&messages);
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         MessageService::install(nullptr);
-        fdm().IBDatabase1.close();
+        dataModule().database.close();
         db.reset();
     }
     int recorders() const { return uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY")); }
@@ -54,7 +54,7 @@ protected:
     RecordingMessages messages;
 };
 
-TEST_P(RecorderDialog, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen)
+TEST_P(RecorderDialogTest, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen)
 {
     const struct {
         int number;         // > 0: edit that recorder; else a new one
@@ -73,7 +73,7 @@ TEST_P(RecorderDialog, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen)
     };
     for (const auto &c : cases) {
         messages.shown.clear();
-        Tfnowyrejestrator d;
+        RecorderDialog d;
         d.fill(c.number, 0, HeaderBlock());
         if (c.typed)
             d.IntEdit1->setText(QString::fromLatin1(c.typed));
@@ -89,9 +89,9 @@ TEST_P(RecorderDialog, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen)
     EXPECT_EQ(recorders(), 1);
 }
 
-TEST_P(RecorderDialog, EditFillsFromTheRegistryAndSavesTrimmedTexts)
+TEST_P(RecorderDialogTest, EditFillsFromTheRegistryAndSavesTrimmedTexts)
 {
-    Tfnowyrejestrator d;
+    RecorderDialog d;
     d.fill(500, 0, HeaderBlock());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Новый регистратор"));
     EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("500"));
@@ -108,39 +108,39 @@ TEST_P(RecorderDialog, EditFillsFromTheRegistryAndSavesTrimmedTexts)
     d.SpeedButton3->click();
     EXPECT_TRUE(d.saved());
     EXPECT_TRUE(messages.shown.isEmpty());
-    const RecorderRow row = ReadRecorder(fdm(), 500).value();
-    EXPECT_EQ(row.NAZWA, QStringLiteral("Камера 'A'; drop table X"));
-    EXPECT_EQ(row.NR_NACZEPY, QStringLiteral("NACZEPA-0000000000000000000029"));
-    EXPECT_EQ(row.NAZWAK[3], QStringLiteral("Дверь"));
+    const RecorderRow row = readRecorder(dataModule(), 500).value();
+    EXPECT_EQ(row.name, QStringLiteral("Камера 'A'; drop table X"));
+    EXPECT_EQ(row.trailer, QStringLiteral("NACZEPA-0000000000000000000029"));
+    EXPECT_EQ(row.probeNames[3], QStringLiteral("Дверь"));
 }
 
-TEST_P(RecorderDialog, EditingARecorderDeletedMeanwhileChangesNoRow)
+TEST_P(RecorderDialogTest, EditingARecorderDeletedMeanwhileChangesNoRow)
 {
-    Tfnowyrejestrator d;
+    RecorderDialog d;
     d.fill(777, 0, HeaderBlock());
     EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("777"));
     EXPECT_TRUE(d.edit1->text().isEmpty());
     d.edit1->setText(QStringLiteral("Nowa"));
     d.SpeedButton3->click();
     EXPECT_TRUE(d.saved());
-    EXPECT_FALSE(RecorderExists(fdm(), 777));
+    EXPECT_FALSE(recorderExists(dataModule(), 777));
 }
 
-TEST_P(RecorderDialog, PresetNumberTakesTheNameAndChannelsFromTheHeader)
+TEST_P(RecorderDialogTest, PresetNumberTakesTheNameAndChannelsFromTheHeader)
 {
     const struct {
         QByteArray line1, line2;
         QString name;
     } cases[] = {
         // The first line ends in NUL bytes: the edit shows it alone.
-        {EncodeRecorderText(QStringLiteral("ХОЛОД")), EncodeRecorderText(QStringLiteral("Рейс 7")), QStringLiteral("ХОЛОД")},
+        {encodeRecorderText(QStringLiteral("ХОЛОД")), encodeRecorderText(QStringLiteral("Рейс 7")), QStringLiteral("ХОЛОД")},
         // Both lines filled to 32 characters: first line, a space, second line.
-        {QByteArray(32, 'A'), EncodeRecorderText(QStringLiteral("Б")).repeated(32),
+        {QByteArray(32, 'A'), encodeRecorderText(QStringLiteral("Б")).repeated(32),
          QString(32, QLatin1Char('A')) + QLatin1Char(' ') + QString(32, QChar(0x0411))},
     };
     int serial = 1000;
     for (const auto &c : cases) {
-        Tfnowyrejestrator d;
+        RecorderDialog d;
         d.fill(-1, ++serial, header(c.line1, c.line2, {QStringLiteral("Камера"), QStringLiteral("Пол")}));
         EXPECT_EQ(d.IntEdit1->text(), QString::number(serial));
         EXPECT_TRUE(d.IntEdit1->isReadOnly());
@@ -150,15 +150,15 @@ TEST_P(RecorderDialog, PresetNumberTakesTheNameAndChannelsFromTheHeader)
         EXPECT_EQ(d.channels[2]->text(), QString());
         d.SpeedButton3->click();
         ASSERT_TRUE(d.saved());
-        const RecorderRow row = ReadRecorder(fdm(), serial).value();
-        EXPECT_EQ(row.NAZWA, c.name.trimmed());
-        EXPECT_EQ(row.NAZWAK[1], QStringLiteral("Пол"));
+        const RecorderRow row = readRecorder(dataModule(), serial).value();
+        EXPECT_EQ(row.name, c.name.trimmed());
+        EXPECT_EQ(row.probeNames[1], QStringLiteral("Пол"));
     }
 }
 
-TEST_P(RecorderDialog, NewRecorderTypedByTheUser)
+TEST_P(RecorderDialogTest, NewRecorderTypedByTheUser)
 {
-    Tfnowyrejestrator d;
+    RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
     EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("0"));
     EXPECT_FALSE(d.IntEdit1->isReadOnly());
@@ -172,10 +172,10 @@ TEST_P(RecorderDialog, NewRecorderTypedByTheUser)
               1);  // empty texts are stored as empty strings
 }
 
-TEST_P(RecorderDialog, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
+TEST_P(RecorderDialogTest, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
 {
     db->exec({QStringLiteral("alter table REJESTRATORY add constraint CHK_TEST check (NAZWA <> 'odmowa')")});
-    Tfnowyrejestrator d;
+    RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
     d.show();
     d.IntEdit1->setText(QStringLiteral("600"));
@@ -184,34 +184,34 @@ TEST_P(RecorderDialog, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
     EXPECT_FALSE(d.saved());
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_FALSE(fdm().TransEdit.active());  // rolled back
+    EXPECT_FALSE(dataModule().editTransaction.active());  // rolled back
 
     d.edit1->setText(QStringLiteral("zgoda"));  // corrected: saved
     d.SpeedButton3->click();
     EXPECT_TRUE(d.saved());
-    EXPECT_TRUE(RecorderExists(fdm(), 600));
+    EXPECT_TRUE(recorderExists(dataModule(), 600));
 }
 
-TEST_P(RecorderDialog, TheImportsCallOutRegistersOrAbandons)
+TEST_P(RecorderDialogTest, TheImportsCallOutRegistersOrAbandons)
 {
     const HeaderBlock h = header("TRANS", "", {QStringLiteral("Sonda")});
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
-    EXPECT_FALSE(RegisterRecorder(321, h));
-    EXPECT_FALSE(RecorderExists(fdm(), 321));
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
+    EXPECT_FALSE(askToRegisterRecorder(321, h));
+    EXPECT_FALSE(recorderExists(dataModule(), 321));
 
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) {
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
         EXPECT_EQ(d.edit1->text(), QStringLiteral("TRANS"));
         d.edit2->setText(QStringLiteral("PO 12345"));
         d.SpeedButton3->click();
     });
-    EXPECT_TRUE(RegisterRecorder(321, h));
-    const RecorderRow row = ReadRecorder(fdm(), 321).value();
-    EXPECT_EQ(row.NAZWA, QStringLiteral("TRANS"));
-    EXPECT_EQ(row.REJESTRACJA, QStringLiteral("PO 12345"));
-    EXPECT_EQ(row.NAZWAK[0], QStringLiteral("Sonda"));
+    EXPECT_TRUE(askToRegisterRecorder(321, h));
+    const RecorderRow row = readRecorder(dataModule(), 321).value();
+    EXPECT_EQ(row.name, QStringLiteral("TRANS"));
+    EXPECT_EQ(row.registration, QStringLiteral("PO 12345"));
+    EXPECT_EQ(row.probeNames[0], QStringLiteral("Sonda"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecorderDialog, testing::Values(Engine::Embedded, Engine::Server),
+INSTANTIATE_TEST_SUITE_P(Engines, RecorderDialogTest, testing::Values(Engine::Embedded, Engine::Server),
                          testsupport::engineName);
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "uitest.h"
 
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "ui/mainwindow.h"
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
@@ -25,7 +25,7 @@ namespace {
 
 const QString kQuestion = QStringLiteral("Удаление\n\nХочешь удалить регистратор?");
 
-class RecorderList : public testing::TestWithParam<Engine> {
+class RecorderListTest : public testing::TestWithParam<Engine> {
 protected:
     void SetUp() override
     {
@@ -50,35 +50,35 @@ protected:
         return window->findChild<QAbstractButton *>(QString::fromLatin1(name));
     }
     QMdiArea *mdi() const { return window->findChild<QMdiArea *>(); }
-    Tflistarejestratorow *list() const
+    RecorderList *list() const
     {
         QMdiSubWindow *child = mdi()->activeSubWindow();
-        return child ? qobject_cast<Tflistarejestratorow *>(child->widget()) : nullptr;
+        return child ? qobject_cast<RecorderList *>(child->widget()) : nullptr;
     }
     QString cell(int row, int column) const
     {
-        return list()->RxDBGrid1->model()->index(row, column).data().toString();
+        return list()->grid->model()->index(row, column).data().toString();
     }
     int selectedRow() const
     {
-        const QModelIndexList rows = list()->RxDBGrid1->selectionModel()->selectedRows();
+        const QModelIndexList rows = list()->grid->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
-    int rows() const { return list()->RxDBGrid1->model()->rowCount(); }
+    int rows() const { return list()->grid->model()->rowCount(); }
     int count(const char *sql) const { return uitest::countRows(program->db, QString::fromLatin1(sql)); }
 
     std::unique_ptr<Program> program;
-    TForm1 *window = nullptr;
+    MainWindow *window = nullptr;
 };
 
-TEST_P(RecorderList, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
+TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
 {
     EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
     QMdiSubWindow *child = mdi()->activeSubWindow();
     EXPECT_TRUE(child->isMaximized());
     EXPECT_TRUE(child->windowFlags() & Qt::FramelessWindowHint);
 
-    const QTableView *grid = list()->RxDBGrid1;
+    const QTableView *grid = list()->grid;
     const QHeaderView *header = grid->horizontalHeader();
     const struct {
         const char *title;
@@ -105,10 +105,10 @@ TEST_P(RecorderList, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
     EXPECT_FALSE(button("ibDostawy")->isEnabled());  // the delivery browser comes later
 }
 
-TEST_P(RecorderList, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
+TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
 {
     for (const bool yes : {false, true}) {
-        list()->RxDBGrid1->selectRow(1);
+        list()->grid->selectRow(1);
         program->messages.asked.clear();
         program->messages.answer = yes;
         button("ibusun")->click();
@@ -131,10 +131,10 @@ TEST_P(RecorderList, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
     EXPECT_TRUE(program->messages.shown.isEmpty());
 }
 
-TEST_P(RecorderList, EditSavesAndReloadsWithTheFirstRowSelected)
+TEST_P(RecorderListTest, EditSavesAndReloadsWithTheFirstRowSelected)
 {
-    list()->RxDBGrid1->selectRow(1);
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) {
+    list()->grid->selectRow(1);
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
         EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("22"));
         d.edit1->setText(QStringLiteral(" Второй, новый "));
         d.SpeedButton3->click();
@@ -144,16 +144,16 @@ TEST_P(RecorderList, EditSavesAndReloadsWithTheFirstRowSelected)
     EXPECT_EQ(selectedRow(), 0);
 
     // Cancelled: reloaded all the same.
-    list()->RxDBGrid1->selectRow(1);
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
+    list()->grid->selectRow(1);
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
     button("ibEdit")->click();
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(rows(), 2);
 }
 
-TEST_P(RecorderList, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
+TEST_P(RecorderListTest, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
 {
-    Tflistarejestratorow *first = list();
+    RecorderList *first = list();
     button("ImageButton2")->click();
     EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().size() == 1; }));
     EXPECT_NE(list(), first);
@@ -169,7 +169,7 @@ TEST_P(RecorderList, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecorderList, testing::Values(Engine::Embedded, Engine::Server),
+INSTANTIATE_TEST_SUITE_P(Engines, RecorderListTest, testing::Values(Engine::Embedded, Engine::Server),
                          testsupport::engineName);
 
 } // namespace

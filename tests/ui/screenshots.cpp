@@ -4,7 +4,7 @@
 // direct-mode database in a temporary program folder with a few recorders.
 #include "db/recorders.h"
 #include "db/settings.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
@@ -71,17 +71,17 @@ void addRecorders()
     };
     for (const auto &r : rows) {
         RecorderRow row;
-        row.NR_REJ = r.number;
-        row.NAZWA = QString::fromUtf8(r.name);
-        row.REJESTRACJA = QString::fromUtf8(r.plate);
-        row.NR_NACZEPY = QString::fromUtf8(r.trailer);
-        row.NAZWAK = {QStringLiteral("Камера перед"), QStringLiteral("Камера зад"), QStringLiteral("Испаритель"),
+        row.number = r.number;
+        row.name = QString::fromUtf8(r.name);
+        row.registration = QString::fromUtf8(r.plate);
+        row.trailer = QString::fromUtf8(r.trailer);
+        row.probeNames = {QStringLiteral("Камера перед"), QStringLiteral("Камера зад"), QStringLiteral("Испаритель"),
                       QString()};
-        InsertRecorder(fdm(), row);
-        fdm().qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :T where NR_REJ = :N"));
-        fdm().qZmienbaze.param(u"T").setString(QString::fromLatin1(r.model));
-        fdm().qZmienbaze.param(u"N").setInt(r.number);
-        fdm().ExecuteAndCommit(fdm().qZmienbaze);
+        insertRecorder(dataModule(), row);
+        dataModule().qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :T where NR_REJ = :N"));
+        dataModule().qZmienbaze.param(u"T").setString(QString::fromLatin1(r.model));
+        dataModule().qZmienbaze.param(u"N").setInt(r.number);
+        dataModule().executeAndCommit(dataModule().qZmienbaze);
     }
 }
 
@@ -89,7 +89,7 @@ HeaderBlock sampleHeader()
 {
     QByteArray bytes(HeaderBlock::Size, '\0');
     const auto put = [&](int offset, const QString &text, int width) {
-        const QByteArray t = EncodeRecorderText(text).leftJustified(width, ' ', true);
+        const QByteArray t = encodeRecorderText(text).leftJustified(width, ' ', true);
         bytes.replace(offset, width, t);
     };
     put(HeaderLayout::HeaderLine1, QStringLiteral("ТРАНСХОЛОД"), HeaderLayout::LineWidth);
@@ -142,16 +142,16 @@ int main(int argc, char **argv)
     QTemporaryDir folder;
     initProgramFolder(folder.path());
     const QString database = folder.filePath(QStringLiteral("screenshots.fdb"));
-    fdm().connectOrCreate(database);
-    fdm().IBDatabase1.close();
+    dataModule().connectOrCreate(database);
+    dataModule().database.close();
     ProgramSettings network;
-    network.TrybPracy = 2;
-    network.NazwaSerwera = database;
-    WriteSettings(ProgramFolder(), network);
+    network.workMode = 2;
+    network.serverName = database;
+    writeSettings(programFolder(), network);
 
     int status = 0;
     {
-        TForm1 window;
+        MainWindow window;
         window.show();
         // The start-up ran when Timer1 runs: the window is maximised 100 ms later.
         auto *timer1 = window.findChild<QTimer *>(QStringLiteral("Timer1"));
@@ -174,7 +174,7 @@ int main(int argc, char **argv)
         hover->click();
         save(&window, out, QStringLiteral("recorder-list.png"));
 
-        Tfkonfigprogramu settings(&window);
+        SettingsDialog settings(&window);
         ProgramSettings direct;
         direct.password = QStringLiteral("secret");
         settings.setSettings(direct);
@@ -182,13 +182,13 @@ int main(int argc, char **argv)
         save(&settings, out, QStringLiteral("settings-dialog.png"));
         settings.hide();
 
-        Tfnowyrejestrator recorder(&window);
+        RecorderDialog recorder(&window);
         recorder.fill(0, 123457, sampleHeader());
         recorder.show();
         save(&recorder, out, QStringLiteral("recorder-dialog.png"));
         recorder.hide();
 
-        Tfnowyrejestrator edit(&window);
+        RecorderDialog edit(&window);
         edit.fill(100245, 0, HeaderBlock());
         edit.show();
         save(&edit, out, QStringLiteral("recorder-dialog-edit.png"));
@@ -198,10 +198,10 @@ int main(int argc, char **argv)
         QTemporaryDir drive;
         QFile image(QDir(drive.path()).filePath(QStringLiteral("data0000.bin")));
         if (image.open(QIODevice::WriteOnly))
-            image.write(SimulateImage(SimulatorOptions{}));
+            image.write(simulateImage(SimulatorOptions{}));
         image.close();
         qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("ZIDIZEVIZID=" + drive.path()).toUtf8());
-        TFsetup setup(nullptr, &window);
+        SetupDialog setup(nullptr, &window);
         setup.show();
         while (setup.Panelwait->isVisible() && setup.isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -216,31 +216,31 @@ int main(int argc, char **argv)
 
         // The tile of the simulated recorder once the drive search has found it
         // (unregistered), then registered; the read-out dialog and the progress window.
-        window.CloseAllChildWindows();
+        window.closeAllChildWindows();
         QElapsedTimer waited;
         waited.start();
         while (window.tiles().tiles().isEmpty() && waited.elapsed() < 10000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (!window.tiles().tiles().isEmpty()) {
-            TFAuto *tile = window.tiles().tiles().first();
+            RecorderTile *tile = window.tiles().tiles().first();
             save(tile, out, QStringLiteral("recorder-tile-unregistered.png"));
-            RecorderRow row = ProposeRecorder(tile->number(), tile->header());
-            row.NR_NACZEPY = QStringLiteral("WGM 40112");
-            InsertRecorder(fdm(), row);
-            tile->showRecorder(FindRecorder(tile->number()));
+            RecorderRow row = proposeRecorder(tile->number(), tile->header());
+            row.trailer = QStringLiteral("WGM 40112");
+            insertRecorder(dataModule(), row);
+            tile->showRecorder(findRecorder(tile->number()));
             save(tile, out, QStringLiteral("recorder-tile.png"));
             save(&window, out, QStringLiteral("main-window-tile.png"));
         }
-        TFOdczytDanychRs readout([] { return true; }, &window);
+        ReadOutDialog readout([] { return true; }, &window);
         readout.ProgressBar1->setValue(310);
         readout.show();
         save(&readout, out, QStringLiteral("readout-dialog.png"));
         readout.hide();
-        window.pasekPostepu->ShowProgress(1300000, 2093056, QString());
-        save(window.pasekPostepu, out, QStringLiteral("progress-window.png"));
-        window.pasekPostepu->hide();
+        window.progressWindow->showProgress(1300000, 2093056, QString());
+        save(window.progressWindow, out, QStringLiteral("progress-window.png"));
+        window.progressWindow->hide();
     }
-    RunCommand([] { fdm().IBDatabase1.close(); });
+    runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
     return status;
 }

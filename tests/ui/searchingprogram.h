@@ -22,5 +22,5 @@ protected:
     QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
 
     std::unique_ptr<uitest::Program> program;
-    TForm1 *window = nullptr;
+    MainWindow *window = nullptr;
 };

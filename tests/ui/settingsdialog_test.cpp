@@ -1,7 +1,7 @@
 // The settings dialog and the settings command.
 #include "uitest.h"
 
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "support/testsupport.h"
 #include "ui/mainwindow.h"
 #include "ui/settingsdialog.h"
@@ -28,11 +28,11 @@ TEST(SettingsDialog, WorkModesAndTheirRadioItems)
     } cases[] = {{0, -1, 0}, {1, 0, 1}, {2, 1, 2}, {3, 1, 2}, {255, 1, 2}};
     for (const auto &c : cases) {
         ProgramSettings s;
-        s.TrybPracy = c.mode;
-        Tfkonfigprogramu d;
+        s.workMode = c.mode;
+        SettingsDialog d;
         d.setSettings(s);
         EXPECT_EQ(d.RadioGroup1->checkedId(), c.checked) << int(c.mode);
-        EXPECT_EQ(d.settings(s).TrybPracy, c.saved) << int(c.mode);
+        EXPECT_EQ(d.settings(s).workMode, c.saved) << int(c.mode);
     }
 }
 
@@ -40,13 +40,13 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
 {
     const ProgramSettings before = [] {
         ProgramSettings s;
-        s.TrybPracy = 0;
+        s.workMode = 0;
         s.password = QStringLiteral("stare-hasło");
         return s;
     }();
     for (const bool confirm : {false, true}) {
         ProgramSettings s = before;
-        uitest::whenModal<Tfkonfigprogramu>([confirm](Tfkonfigprogramu &d) {
+        uitest::whenModal<SettingsDialog>([confirm](SettingsDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки программы"));
             EXPECT_EQ(d.editPassword->echoMode(), QLineEdit::Password);
             EXPECT_EQ(d.RadioGroup1->checkedId(), -1);
@@ -56,15 +56,15 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
             d.editPassword->setText(QStringLiteral("nowe-hasło"));
             (confirm ? d.Button1 : d.Button2)->click();
         });
-        EXPECT_EQ(ProgramSettingsDialog(s), confirm);
+        EXPECT_EQ(editProgramSettings(s), confirm);
         if (!confirm) {
-            EXPECT_EQ(s.TrybPracy, before.TrybPracy);
-            EXPECT_EQ(s.NazwaSerwera, before.NazwaSerwera);
+            EXPECT_EQ(s.workMode, before.workMode);
+            EXPECT_EQ(s.serverName, before.serverName);
             EXPECT_EQ(s.password, before.password);
             continue;
         }
-        EXPECT_EQ(s.TrybPracy, 2);
-        EXPECT_EQ(s.NazwaSerwera, QStringLiteral("  serwer:/dane/baza.fdb "));  // spaces kept
+        EXPECT_EQ(s.workMode, 2);
+        EXPECT_EQ(s.serverName, QStringLiteral("  serwer:/dane/baza.fdb "));  // spaces kept
         EXPECT_EQ(s.userName, QStringLiteral("KIEROWCA"));
         EXPECT_EQ(s.password, QStringLiteral("nowe-hasło"));
     }
@@ -81,50 +81,50 @@ protected:
     void TearDown() override { program.reset(); }
 
     // Runs the settings command, the dialog answered by the action.
-    void runCommand(std::function<void(Tfkonfigprogramu &)> answer)
+    void runCommand(std::function<void(SettingsDialog &)> answer)
     {
-        uitest::whenModal<Tfkonfigprogramu>(std::move(answer));
+        uitest::whenModal<SettingsDialog>(std::move(answer));
         window->findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
     }
     // Removes the settings file and opens a transaction, to see what the command writes and whether it reconnects.
     void forgetFileAndOpenATransaction()
     {
         QFile::remove(program->settingsFile());
-        if (!fdm().TransBrowse.active())
-            fdm().TransBrowse.start();
+        if (!dataModule().browseTransaction.active())
+            dataModule().browseTransaction.start();
     }
 
     std::unique_ptr<Program> program;
-    TForm1 *window = nullptr;
+    MainWindow *window = nullptr;
 };
 
 TEST_P(SettingsCommand, ConfirmWithoutChangesWritesAndReconnects)
 {
     forgetFileAndOpenATransaction();
-    runCommand([](Tfkonfigprogramu &d) { d.Button1->click(); });
+    runCommand([](SettingsDialog &d) { d.Button1->click(); });
 
     const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("TrybPracy=2\r\n")) << ini.constData();
     EXPECT_TRUE(ini.contains("NazwaSerwera=" + program->db.connectionString().toUtf8() + "\r\n")) << ini.constData();
     EXPECT_TRUE(ini.contains("Uzytkownik=SYSDBA\r\n")) << ini.constData();
-    EXPECT_FALSE(fdm().TransBrowse.active());  // the connection was closed and opened again
-    EXPECT_TRUE(fdm().IBDatabase1.connected());
+    EXPECT_FALSE(dataModule().browseTransaction.active());  // the connection was closed and opened again
+    EXPECT_TRUE(dataModule().database.connected());
     EXPECT_TRUE(program->messages.shown.isEmpty());
 }
 
 TEST_P(SettingsCommand, CancelChangesNothing)
 {
     forgetFileAndOpenATransaction();
-    runCommand([](Tfkonfigprogramu &d) {
+    runCommand([](SettingsDialog &d) {
         d.RadioGroup1->button(0)->click();
         d.Edit1->setText(QStringLiteral("gdzieś:/indziej.fdb"));
         d.Button2->click();
     });
 
     EXPECT_FALSE(QFile::exists(program->settingsFile()));
-    EXPECT_TRUE(fdm().TransBrowse.active());  // still the same connection
-    EXPECT_EQ(window->settings().TrybPracy, 2);
-    EXPECT_EQ(window->settings().NazwaSerwera, program->db.connectionString());
+    EXPECT_TRUE(dataModule().browseTransaction.active());  // still the same connection
+    EXPECT_EQ(window->settings().workMode, 2);
+    EXPECT_EQ(window->settings().serverName, program->db.connectionString());
 }
 
 TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
@@ -132,7 +132,7 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
     const QString password = uitest::passwordOf(GetParam());
 
     // A wrong password: the connection's message (the embedded engine takes any).
-    runCommand([](Tfkonfigprogramu &d) {
+    runCommand([](SettingsDialog &d) {
         d.editUser->setText(QStringLiteral(" SYSDBA "));
         d.editPassword->setText(QStringLiteral("złe-hasło-123"));
         d.Button1->click();
@@ -140,12 +140,12 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
     EXPECT_EQ(program->messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
     EXPECT_EQ(window->settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
 
-    runCommand([&](Tfkonfigprogramu &d) {
+    runCommand([&](SettingsDialog &d) {
         EXPECT_EQ(d.editPassword->text(), QStringLiteral("złe-hasło-123"));
         d.editPassword->setText(password);
         d.Button1->click();
     });
-    EXPECT_TRUE(fdm().IBDatabase1.connected());
+    EXPECT_TRUE(dataModule().database.connected());
 
     const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("Uzytkownik=SYSDBA\r\n")) << ini.constData();

@@ -39,7 +39,7 @@ void putS16(QByteArray &b, int offset, int value)
 // A simulated recorder's header with the values the tests look for.
 QByteArray recorderHeader()
 {
-    QByteArray b = SimulateImage(SimulatorOptions{}).left(HeaderBlock::Size);
+    QByteArray b = simulateImage(SimulatorOptions{}).left(HeaderBlock::Size);
     b[HeaderLayout::RecordInterval] = 0;
     putS16(b, HeaderLayout::AlarmMax, 253);
     putS16(b, HeaderLayout::AlarmMin, -45);
@@ -48,7 +48,7 @@ QByteArray recorderHeader()
     b[HeaderLayout::AlarmEnabled + 3] = 1;
     b[HeaderLayout::PreAlarmDelay + 3] = char(200);
     b.replace(HeaderLayout::HeaderLine1, 32, QByteArray(32, ' '));
-    b.replace(HeaderLayout::HeaderLine2, 32, EncodeRecorderText(QStringLiteral("Холод 1")).leftJustified(32, ' '));
+    b.replace(HeaderLayout::HeaderLine2, 32, encodeRecorderText(QStringLiteral("Холод 1")).leftJustified(32, ' '));
     // A box-drawing byte has no character: the name comes back one space longer.
     b.replace(HeaderLayout::DoorName, 16, "AB\xC4" "CD" + QByteArray(11, ' '));
     // A NUL ends the text; what follows it is not shown.
@@ -68,11 +68,11 @@ QByteArray normalised(QByteArray b)
         b[HeaderLayout::RecordInterval] = 1;
     b.replace(HeaderLayout::DoorName, 16, "ABCD" + QByteArray(12, ' '));
     b.replace(HeaderLayout::ProbeName + 32, 16, "Pol" + QByteArray(13, ' '));
-    putS16(b, HeaderLayout::Checksum, Crc16Modbus(QByteArrayView(b).first(510)));
+    putS16(b, HeaderLayout::Checksum, crc16Modbus(QByteArrayView(b).first(510)));
     return b;
 }
 
-class SetupDialog : public testing::Test {
+class SetupDialogTest : public testing::Test {
 public:
     void SetUp() override
     {
@@ -88,12 +88,12 @@ public:
     }
 
     QString drivePath(const QString &name) const { return QDir(drive.path()).filePath(name); }
-    QString localConfig() const { return QDir(ProgramFolder()).filePath(QStringLiteral("config11.bin")); }
+    QString localConfig() const { return QDir(programFolder()).filePath(QStringLiteral("config11.bin")); }
 
     // Opens the dialog and waits until it has loaded or closed itself.
-    std::unique_ptr<TFsetup> open(std::function<bool()> searchRunning = {})
+    std::unique_ptr<SetupDialog> open(std::function<bool()> searchRunning = {})
     {
-        auto dialog = std::make_unique<TFsetup>(std::move(searchRunning));
+        auto dialog = std::make_unique<SetupDialog>(std::move(searchRunning));
         dialog->show();
         uitest::waitUntil([&] { return !dialog->Panelwait->isVisible() || !dialog->isVisible(); });
         return dialog;
@@ -103,7 +103,7 @@ public:
     RecordingMessages messages;
 };
 
-TEST(CenterLine, CentresWithinTheLast27ColumnsOrAll32)
+TEST(centredLine, CentresWithinTheLast27ColumnsOrAll32)
 {
     const struct {
         QString line;
@@ -121,10 +121,10 @@ TEST(CenterLine, CentresWithinTheLast27ColumnsOrAll32)
         {QStringLiteral("  a  b "), 16, QStringLiteral("a  b")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(CenterLine(c.line), QString(c.lead, QLatin1Char(' ')) + c.text) << c.line.toStdString();
+        EXPECT_EQ(centredLine(c.line), QString(c.lead, QLatin1Char(' ')) + c.text) << c.line.toStdString();
 }
 
-TEST_F(SetupDialog, ShowsTheSettingsOfTheRecorder)
+TEST_F(SetupDialogTest, ShowsTheSettingsOfTheRecorder)
 {
     const auto d = open();
     ASSERT_TRUE(d->isVisible());
@@ -134,19 +134,19 @@ TEST_F(SetupDialog, ShowsTheSettingsOfTheRecorder)
     EXPECT_EQ(d->header().bytes(), recorderHeader());
 
     EXPECT_EQ(d->IntEdit1->text(), QStringLiteral("1"));  // a byte of 0
-    EXPECT_EQ(d->alarms[TFsetup::MainAlarms][0].max->text(), QStringLiteral("25.3"));
-    EXPECT_EQ(d->alarms[TFsetup::MainAlarms][0].min->text(), QStringLiteral("-4.5"));
-    EXPECT_EQ(d->alarms[TFsetup::ExtraAlarms][1].max->text(), QStringLiteral("-10"));  // 0x9C
-    EXPECT_FALSE(d->alarms[TFsetup::MainAlarms][2].enabled->isChecked());  // a byte of 2
-    EXPECT_TRUE(d->alarms[TFsetup::MainAlarms][3].enabled->isChecked());
-    EXPECT_EQ(d->alarms[TFsetup::PreAlarms][3].delay->text(), QStringLiteral("200"));
+    EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
+    EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].min->text(), QStringLiteral("-4.5"));
+    EXPECT_EQ(d->alarms[SetupDialog::ExtraAlarms][1].max->text(), QStringLiteral("-10"));  // 0x9C
+    EXPECT_FALSE(d->alarms[SetupDialog::MainAlarms][2].enabled->isChecked());  // a byte of 2
+    EXPECT_TRUE(d->alarms[SetupDialog::MainAlarms][3].enabled->isChecked());
+    EXPECT_EQ(d->alarms[SetupDialog::PreAlarms][3].delay->text(), QStringLiteral("200"));
     EXPECT_EQ(d->Edit1->text(), QString(32, QLatin1Char(' ')));
     EXPECT_EQ(d->Edit2->text(), QStringLiteral("Холод 1") + QString(25, QLatin1Char(' ')));
     EXPECT_EQ(d->doorNames[0]->text(), QStringLiteral("ABCD") + QString(11, QLatin1Char(' ')));
 
     // Every control shows its field as the header reads.
     const HeaderBlock h(recorderHeader());
-    RecorderSettings expected = SettingsFromHeader(h);
+    RecorderSettings expected = settingsFromHeader(h);
     EXPECT_EQ(d->probeNames[2]->text(), QStringLiteral("Pol"));
     expected.probeNames[2] = QStringLiteral("Pol");
     const std::optional<RecorderSettings> shown = d->settingsFromControls();
@@ -154,7 +154,7 @@ TEST_F(SetupDialog, ShowsTheSettingsOfTheRecorder)
     EXPECT_TRUE(*shown == expected);
 }
 
-TEST_F(SetupDialog, SendingUnchangedWritesTheBlockAsReadNormalised)
+TEST_F(SetupDialogTest, SendingUnchangedWritesTheBlockAsReadNormalised)
 {
     const auto d = open();
     d->BitBtn1->click();
@@ -167,7 +167,7 @@ TEST_F(SetupDialog, SendingUnchangedWritesTheBlockAsReadNormalised)
     EXPECT_EQ(readFile(drivePath(QStringLiteral("data0000.bin"))).left(512), recorderHeader());
 }
 
-TEST_F(SetupDialog, EditedFieldsLandInTheirBytes)
+TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
 {
     const auto d = open();
     const struct {
@@ -177,23 +177,23 @@ TEST_F(SetupDialog, EditedFieldsLandInTheirBytes)
         QByteArray bytes;
     } edits[] = {
         {d->IntEdit1, "200", HeaderLayout::RecordInterval, QByteArray(1, char(200))},
-        {d->alarms[TFsetup::MainAlarms][1].max, "2.25", HeaderLayout::AlarmMax + 2, QByteArray("\x16\x00", 2)},
-        {d->alarms[TFsetup::MainAlarms][3].min, "-3276.8", HeaderLayout::AlarmMin + 6, QByteArray("\x00\x80", 2)},
-        {d->alarms[TFsetup::MainAlarms][2].delay, "9", HeaderLayout::AlarmDelay + 2, QByteArray(1, 9)},
-        {d->alarms[TFsetup::ExtraAlarms][0].min, "-2.5", HeaderLayout::ExtraAlarmMinShift, QByteArray(1, char(-25))},
-        {d->alarms[TFsetup::ExtraAlarms][3].delay, "255", HeaderLayout::ExtraAlarmDelay + 3, QByteArray(1, char(255))},
-        {d->alarms[TFsetup::PreAlarms][2].max, "25.3", HeaderLayout::PreAlarmMax + 4, QByteArray("\xFD\x00", 2)},
-        {d->alarms[TFsetup::PreAlarms][0].min, "-4.5", HeaderLayout::PreAlarmMin, QByteArray("\xD3\xFF", 2)},
+        {d->alarms[SetupDialog::MainAlarms][1].max, "2.25", HeaderLayout::AlarmMax + 2, QByteArray("\x16\x00", 2)},
+        {d->alarms[SetupDialog::MainAlarms][3].min, "-3276.8", HeaderLayout::AlarmMin + 6, QByteArray("\x00\x80", 2)},
+        {d->alarms[SetupDialog::MainAlarms][2].delay, "9", HeaderLayout::AlarmDelay + 2, QByteArray(1, 9)},
+        {d->alarms[SetupDialog::ExtraAlarms][0].min, "-2.5", HeaderLayout::ExtraAlarmMinShift, QByteArray(1, char(-25))},
+        {d->alarms[SetupDialog::ExtraAlarms][3].delay, "255", HeaderLayout::ExtraAlarmDelay + 3, QByteArray(1, char(255))},
+        {d->alarms[SetupDialog::PreAlarms][2].max, "25.3", HeaderLayout::PreAlarmMax + 4, QByteArray("\xFD\x00", 2)},
+        {d->alarms[SetupDialog::PreAlarms][0].min, "-4.5", HeaderLayout::PreAlarmMin, QByteArray("\xD3\xFF", 2)},
         {d->Edit1, "ABC", HeaderLayout::HeaderLine1, "ABC" + QByteArray(29, ' ')},
         {d->Edit6, "Ёж°№", HeaderLayout::FooterLine2, "\xF0\xA6\xF8\xFC" + QByteArray(28, ' ')},
         {d->probeNames[3], "Камера морозная!", HeaderLayout::ProbeName + 48,
-         EncodeRecorderText(QStringLiteral("Камера морозная!"))},
+         encodeRecorderText(QStringLiteral("Камера морозная!"))},
         {d->doorNames[1], "", HeaderLayout::DoorName + 16, QByteArray(16, ' ')},
     };
     for (const auto &e : edits)
         e.edit->setText(QString::fromUtf8(e.text));
-    d->alarms[TFsetup::ExtraAlarms][2].enabled->setChecked(true);
-    d->alarms[TFsetup::PreAlarms][1].enabled->setChecked(false);
+    d->alarms[SetupDialog::ExtraAlarms][2].enabled->setChecked(true);
+    d->alarms[SetupDialog::PreAlarms][1].enabled->setChecked(false);
 
     d->BitBtn1->click();
     ASSERT_EQ(messages.shown, QStringList{QStringLiteral("OK")});
@@ -206,11 +206,11 @@ TEST_F(SetupDialog, EditedFieldsLandInTheirBytes)
     }
     expected[HeaderLayout::ExtraAlarmEnabled + 2] = 1;
     expected[HeaderLayout::PreAlarmEnabled + 1] = 0;
-    putS16(expected, HeaderLayout::Checksum, Crc16Modbus(QByteArrayView(expected).first(510)));
+    putS16(expected, HeaderLayout::Checksum, crc16Modbus(QByteArrayView(expected).first(510)));
     EXPECT_EQ(sent.toHex(' '), expected.toHex(' '));  // nothing else moved
 }
 
-TEST_F(SetupDialog, CentringButtonsCentreTheirPairOfLines)
+TEST_F(SetupDialogTest, CentringButtonsCentreTheirPairOfLines)
 {
     const auto d = open();
     d->Edit1->setText(QStringLiteral("ABC"));
@@ -225,10 +225,10 @@ TEST_F(SetupDialog, CentringButtonsCentreTheirPairOfLines)
     EXPECT_EQ(d->Edit6->text(), QStringLiteral("  ") + QString(28, QLatin1Char('x')));
 }
 
-TEST_F(SetupDialog, WaitsWhileADriveSearchRuns)
+TEST_F(SetupDialogTest, WaitsWhileADriveSearchRuns)
 {
     bool searching = true;
-    TFsetup d([&] { return searching; });
+    SetupDialog d([&] { return searching; });
     d.show();
     uitest::pump(350);
     EXPECT_TRUE(d.Panelwait->isVisible());
@@ -236,23 +236,23 @@ TEST_F(SetupDialog, WaitsWhileADriveSearchRuns)
     EXPECT_TRUE(d.driveRoot().isEmpty());
     searching = false;
     EXPECT_TRUE(uitest::waitUntil([&] { return !d.Panelwait->isVisible(); }));
-    EXPECT_EQ(d.alarms[TFsetup::MainAlarms][0].max->text(), QStringLiteral("25.3"));
+    EXPECT_EQ(d.alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
 }
 
-TEST_F(SetupDialog, WithoutARecorderTheUserIsToldToConnectItAndTheDialogCloses)
+TEST_F(SetupDialogTest, WithoutARecorderTheUserIsToldToConnectItAndTheDialogCloses)
 {
     const struct {
         const char *what;
-        std::function<void(SetupDialog &)> arrange;
+        std::function<void(SetupDialogTest &)> arrange;
     } cases[] = {
-        {"no drive", [](SetupDialog &t) { qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("OTHER=" + t.other.path()).toUtf8()); }},
-        {"label unreadable", [](SetupDialog &t) { qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", t.drive.path().toUtf8()); }},
-        {"no image", [](SetupDialog &t) { QFile::remove(t.drivePath(QStringLiteral("data0000.bin"))); }},
-        {"image a folder", [](SetupDialog &t) {
+        {"no drive", [](SetupDialogTest &t) { qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("OTHER=" + t.other.path()).toUtf8()); }},
+        {"label unreadable", [](SetupDialogTest &t) { qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", t.drive.path().toUtf8()); }},
+        {"no image", [](SetupDialogTest &t) { QFile::remove(t.drivePath(QStringLiteral("data0000.bin"))); }},
+        {"image a folder", [](SetupDialogTest &t) {
              QFile::remove(t.drivePath(QStringLiteral("data0000.bin")));
              QDir(t.drive.path()).mkdir(QStringLiteral("data0000.bin"));
          }},
-        {"short image", [](SetupDialog &t) { writeFile(t.drivePath(QStringLiteral("data0000.bin")), QByteArray(511, 'x')); }},
+        {"short image", [](SetupDialogTest &t) { writeFile(t.drivePath(QStringLiteral("data0000.bin")), QByteArray(511, 'x')); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,10 +271,10 @@ TEST_F(SetupDialog, WithoutARecorderTheUserIsToldToConnectItAndTheDialogCloses)
 // The drive is gone when the user sends (as root a write-protected folder
 // would still take the file): the message, and the dialog keeps the user's
 // values; once the drive is back, sending again sends them.
-TEST_F(SetupDialog, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
+TEST_F(SetupDialogTest, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
 {
     const auto d = open();
-    d->alarms[TFsetup::MainAlarms][0].max->setText(QStringLiteral("7.5"));
+    d->alarms[SetupDialog::MainAlarms][0].max->setText(QStringLiteral("7.5"));
     d->Edit5->setText(QStringLiteral("Рейс"));
     const QByteArray image = readFile(drivePath(QStringLiteral("data0000.bin")));
     ASSERT_TRUE(QDir(drive.path()).removeRecursively());
@@ -284,7 +284,7 @@ TEST_F(SetupDialog, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
     EXPECT_EQ(messages.shown, QStringList{kSendError});
     EXPECT_TRUE(d->isVisible());
     EXPECT_FALSE(d->Panelwait->isVisible());
-    EXPECT_EQ(d->alarms[TFsetup::MainAlarms][0].max->text(), QStringLiteral("7.5"));
+    EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("7.5"));
     EXPECT_EQ(d->Edit5->text(), QStringLiteral("Рейс"));
     EXPECT_EQ(readFile(localConfig()).mid(HeaderLayout::AlarmMax, 2), QByteArray("\x4B\x00", 2));  // the local file stays
 
@@ -297,11 +297,11 @@ TEST_F(SetupDialog, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
     EXPECT_FALSE(d->isVisible());
     const QByteArray sent = readFile(drivePath(QStringLiteral("config11.bin")));
     EXPECT_EQ(sent.mid(HeaderLayout::AlarmMax, 2), QByteArray("\x4B\x00", 2));
-    EXPECT_EQ(sent.mid(HeaderLayout::FooterLine1, 4), EncodeRecorderText(QStringLiteral("Рейс")));
+    EXPECT_EQ(sent.mid(HeaderLayout::FooterLine1, 4), encodeRecorderText(QStringLiteral("Рейс")));
     EXPECT_EQ(sent.mid(HeaderLayout::FooterLine2, 2), "2 ");
 }
 
-TEST_F(SetupDialog, ALocalFileThatCannotBeWrittenShowsTheFileSystemsError)
+TEST_F(SetupDialogTest, ALocalFileThatCannotBeWrittenShowsTheFileSystemsError)
 {
     const auto d = open();
     const QString blocker = QDir(program.path()).filePath(QStringLiteral("file"));
@@ -317,7 +317,7 @@ TEST_F(SetupDialog, ALocalFileThatCannotBeWrittenShowsTheFileSystemsError)
     EXPECT_FALSE(QFile::exists(drivePath(QStringLiteral("config11.bin"))));
 }
 
-TEST_F(SetupDialog, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWritten)
+TEST_F(SetupDialogTest, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWritten)
 {
     const auto d = open();
     const struct {
@@ -326,9 +326,9 @@ TEST_F(SetupDialog, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWritten
         const char *name;
         int tab;
     } cases[] = {
-        {d->alarms[TFsetup::MainAlarms][0].max, "3276.8", "Сигнализация, Датчик 1, Макс", 0},
-        {d->alarms[TFsetup::PreAlarms][3].min, "-3300", "Предв.тревоги, Датчик 4, Мин", 2},
-        {d->alarms[TFsetup::MainAlarms][1].min, "1-2", "Сигнализация, Датчик 2, Мин", 0},
+        {d->alarms[SetupDialog::MainAlarms][0].max, "3276.8", "Сигнализация, Датчик 1, Макс", 0},
+        {d->alarms[SetupDialog::PreAlarms][3].min, "-3300", "Предв.тревоги, Датчик 4, Мин", 2},
+        {d->alarms[SetupDialog::MainAlarms][1].min, "1-2", "Сигнализация, Датчик 2, Мин", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
@@ -355,7 +355,7 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
-TEST_F(SetupDialog, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
+TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
 {
     const auto d = open();
     const struct {
@@ -366,11 +366,11 @@ TEST_F(SetupDialog, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
     } cases[] = {
         {d->IntEdit1, "3a0.0,", "300", "255"},
         {d->IntEdit1, "-7", "-7", "1"},
-        {d->alarms[TFsetup::MainAlarms][0].delay, "+1x2", "+12", "+12"},
-        {d->alarms[TFsetup::MainAlarms][0].delay, "-3", "-3", "0"},
-        {d->alarms[TFsetup::ExtraAlarms][0].max, "15.5e", "15.5", "10"},
-        {d->alarms[TFsetup::ExtraAlarms][0].min, "-12", "-12", "-10"},
-        {d->alarms[TFsetup::MainAlarms][0].max, "-1234.56 ", "-1234.56", "-1234.56"},  // no range
+        {d->alarms[SetupDialog::MainAlarms][0].delay, "+1x2", "+12", "+12"},
+        {d->alarms[SetupDialog::MainAlarms][0].delay, "-3", "-3", "0"},
+        {d->alarms[SetupDialog::ExtraAlarms][0].max, "15.5e", "15.5", "10"},
+        {d->alarms[SetupDialog::ExtraAlarms][0].min, "-12", "-12", "-10"},
+        {d->alarms[SetupDialog::MainAlarms][0].max, "-1234.56 ", "-1234.56", "-1234.56"},  // no range
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.typed);
@@ -382,20 +382,20 @@ TEST_F(SetupDialog, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
     }
     // An empty integer field counts as its default.
     d->IntEdit1->clear();
-    d->alarms[TFsetup::PreAlarms][0].delay->clear();
+    d->alarms[SetupDialog::PreAlarms][0].delay->clear();
     const std::optional<RecorderSettings> s = d->settingsFromControls();
     ASSERT_TRUE(s);
     EXPECT_EQ(s->recordInterval, 1);
     EXPECT_EQ(s->preAlarmDelay[0], 0);
 }
 
-TEST_F(SetupDialog, DecimalFieldsFollowTheLocalesSeparator)
+TEST_F(SetupDialogTest, DecimalFieldsFollowTheLocalesSeparator)
 {
     const QLocale saved;
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     {
         const auto d = open();
-        NumberEdit *max = d->alarms[TFsetup::MainAlarms][0].max;
+        NumberEdit *max = d->alarms[SetupDialog::MainAlarms][0].max;
         EXPECT_EQ(max->text(), QStringLiteral("25,3"));
         max->clear();
         typeText(max, QStringLiteral("-7.2,5"));
@@ -411,10 +411,10 @@ TEST(SetupCommand, ClearsTheIdleFlagWhileTheDialogIsOpen)
     QTemporaryDir drive;
     writeFile(QDir(drive.path()).filePath(QStringLiteral("data0000.bin")), recorderHeader());
     qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("ZIDIZEVIZID=" + drive.path()).toUtf8());
-    TForm1 &w = program.start();
+    MainWindow &w = program.start();
     bool idleWhileOpen = true;
     bool loaded = false;
-    uitest::whenModal<TFsetup>([&](TFsetup &d) {
+    uitest::whenModal<SetupDialog>([&](SetupDialog &d) {
         idleWhileOpen = w.idle();
         uitest::waitUntil([&] { return !d.Panelwait->isVisible(); });
         loaded = d.IntEdit1->text() == QStringLiteral("1");

@@ -3,7 +3,7 @@
 #include "searchingprogram.h"
 
 #include "db/recorders.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "support/recorderdrive.h"
 #include "ui/mainwindow.h"
 #include "ui/recorderdialog.h"
@@ -22,7 +22,7 @@ namespace {
 
 class Tiles : public SearchingProgram {
 protected:
-    const QList<TFAuto *> &tiles() const { return window->tiles().tiles(); }
+    const QList<RecorderTile *> &tiles() const { return window->tiles().tiles(); }
     bool tileCount(qsizetype n) const
     {
         return uitest::waitUntil([&] { return tiles().size() == n; });
@@ -40,7 +40,7 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
 {
     RecorderDrive drive(RecorderDrive::simulated(4711));
     ASSERT_TRUE(tileCount(1));
-    TFAuto *tile = tiles().first();
+    RecorderTile *tile = tiles().first();
     EXPECT_EQ(tile->geometry(), QRect(10, 10, 255, 170));
     EXPECT_TRUE(tile->isVisible());
     EXPECT_EQ(tile->nameText->text(), QStringLiteral("..."));
@@ -52,14 +52,14 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     EXPECT_FALSE(tile->ibwydruk->isVisible());
 
     // Cancelled: still unregistered.
-    uitest::whenModal<Tfnowyrejestrator>([](Tfnowyrejestrator &d) { d.SpeedButton4->click(); });
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
     tile->Button1->click();
     EXPECT_FALSE(tile->registered());
     EXPECT_TRUE(tile->Button1->isVisible());
 
     // Saved with the texts the header proposes: the same tile turns registered.
     QString proposedName, numberShown;
-    uitest::whenModal<Tfnowyrejestrator>([&](Tfnowyrejestrator &d) {
+    uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
         proposedName = d.edit1->text().trimmed();
         numberShown = d.IntEdit1->text();
         d.edit3->setText(QStringLiteral("NP 0042"));
@@ -80,9 +80,9 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     EXPECT_EQ(tile->ibwydruk->toolTip(), QStringLiteral("Рейс"));
 
     // Renaming changes no tile; pulled out and connected again, it is read anew.
-    RecorderRow row = *ReadRecorder(fdm(), 4711);
-    row.NAZWA = QStringLiteral("Новое имя");
-    ASSERT_TRUE(UpdateRecorder(fdm(), row));
+    RecorderRow row = *readRecorder(dataModule(), 4711);
+    row.name = QStringLiteral("Новое имя");
+    ASSERT_TRUE(updateRecorder(dataModule(), row));
     uitest::pump(400);
     EXPECT_EQ(tiles().first()->nameText->text(), proposedName);
     drive.pullOut();
@@ -100,11 +100,11 @@ TEST_P(Tiles, AreLaidOutInRowsByTheWindowsWidth)
     window->resize(1353, 835);
     RecorderTiles &t = window->tiles();
     for (int n = 1; n <= 5; ++n)
-        t.AddRecorderTile(n, HeaderBlock());
-    t.AddRecorderTile(3, HeaderBlock());  // there already
+        t.addRecorderTile(n, HeaderBlock());
+    t.addRecorderTile(3, HeaderBlock());  // there already
     const auto positions = [&] {
         QList<QPoint> p;
-        for (const TFAuto *tile : tiles())
+        for (const RecorderTile *tile : tiles())
             p << tile->pos();
         return p;
     };
@@ -113,15 +113,15 @@ TEST_P(Tiles, AreLaidOutInRowsByTheWindowsWidth)
     // The rule asks the window's width: 285 + 2 * 255 + 40 = 835, so a third
     // tile fits in a row of a window 835 wide and not in one 834 wide.
     window->resize(835, 835);
-    t.ArrangeTiles();
+    t.arrangeTiles();
     EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}, {285, 10}, {560, 10}, {10, 200}, {285, 200}}));
     window->resize(834, 835);
-    t.ArrangeTiles();
+    t.arrangeTiles();
     EXPECT_EQ(positions()[1], QPoint(285, 10));
     EXPECT_EQ(positions()[2], QPoint(10, 200));
 
     // Two remain: they move up.
-    t.RemoveMissingTiles({2, 5});
+    t.removeMissingTiles({2, 5});
     ASSERT_EQ(tiles().size(), 2);
     EXPECT_EQ(tiles()[0]->number(), 2);
     EXPECT_EQ(positions(), (QList<QPoint>{{10, 10}, {285, 10}}));
@@ -135,14 +135,14 @@ TEST_P(Tiles, AreLaidOutInRowsByTheWindowsWidth)
 
 TEST_P(Tiles, ADatabaseErrorIsShownOnceAndTheSearchGoesOn)
 {
-    fdm().IBDatabase1.close();
+    dataModule().database.close();
     RecorderDrive drive(RecorderDrive::simulated(4712));
     uitest::pump(1000);  // several searches
     EXPECT_EQ(program->messages.shown.size(), 1) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(tiles().isEmpty());
     EXPECT_TRUE(uitest::waitUntil([&] { return searchTimer()->isActive() || window->searchRunning(); }));
 
-    fdm().ConnectDatabase(program->db.connectionString());
+    dataModule().connectDatabase(program->db.connectionString());
     ASSERT_TRUE(tileCount(1));
     EXPECT_EQ(tiles().first()->serialText->text(), QStringLiteral("4712"));
     EXPECT_EQ(program->messages.shown.size(), 1);

@@ -2,7 +2,7 @@
 
 #include "db/fb.h"
 #include "db/connection.h"
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "support/testsupport.h"
 #include "ui/mainwindow.h"
@@ -50,7 +50,7 @@ Program::~Program()
 {
     window.reset();
     pump(0);
-    fdm().IBDatabase1.close();  // before the test database is dropped
+    dataModule().database.close();  // before the test database is dropped
     MessageService::install(nullptr);
     qunsetenv("KRIOTRAKR_PASSWORD");
 }
@@ -65,9 +65,9 @@ QString Program::settingsFile() const
     return folder.filePath(QStringLiteral("kriotrakR.ini"));
 }
 
-TForm1 &Program::start()
+MainWindow &Program::start()
 {
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<MainWindow>();
     window->show();
     const QString caption = window->windowTitle();
     waitUntil([&] { return window->windowTitle() != caption; });
@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    fdm().IBDatabase1.close();
+    dataModule().database.close();
     fb::shutdownClient();
     return status;
 }

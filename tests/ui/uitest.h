@@ -12,7 +12,7 @@
 #include <functional>
 #include <memory>
 
-class TForm1;
+class MainWindow;
 
 namespace uitest {
 
@@ -47,13 +47,13 @@ public:
     void writeSettings(const QByteArray &ini) const;
     QString settingsFile() const;
     // Creates the main window, shows it and waits for the end of its start-up.
-    TForm1 &start();
+    MainWindow &start();
 
     testsupport::Engine engine;
     testsupport::TestDatabase db;
     QTemporaryDir folder;
     RecordingMessages messages;
-    std::unique_ptr<TForm1> window;
+    std::unique_ptr<MainWindow> window;
 };
 
 // The password the engine's databases need ("" for the embedded engine).

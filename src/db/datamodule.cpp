@@ -1,4 +1,4 @@
-#include "db/tfdm.h"
+#include "db/datamodule.h"
 
 #include "core/messages.h"
 #include "core/walltime.h"
@@ -17,25 +17,25 @@ const QString kInsertSample = QStringLiteral(
 
 } // namespace
 
-Tfdm::Tfdm()
+DataModule::DataModule()
 {
     qDodajProbke.setSql(kInsertSample);
     qParamWydruku.setSql(QStringLiteral("select * from wydruki"));
 }
 
-Tfdm &fdm()
+DataModule &dataModule()
 {
-    static Tfdm module;
+    static DataModule module;
     return module;
 }
 
-void Tfdm::setCredentials(const QString &userName, const QString &password)
+void DataModule::setCredentials(const QString &userName, const QString &password)
 {
-    IBDatabase1.params.userName = userName;
-    IBDatabase1.params.password = password;
+    database.params.userName = userName;
+    database.params.password = password;
 }
 
-bool Tfdm::ExecuteAndCommit(fb::Query &statement)
+bool DataModule::executeAndCommit(fb::Query &statement)
 {
     fb::Transaction &tr = statement.transaction();
     if (!tr.active())
@@ -57,25 +57,25 @@ bool Tfdm::ExecuteAndCommit(fb::Query &statement)
     }
 }
 
-void Tfdm::connect(const QString &connectionString)
+void DataModule::connect(const QString &connectionString)
 {
-    IBDatabase1.close();
-    connection::open(IBDatabase1, connectionString);
+    database.close();
+    connection::open(database, connectionString);
 }
 
-bool Tfdm::connectOrCreate(const QString &connectionString)
+bool DataModule::connectOrCreate(const QString &connectionString)
 {
-    IBDatabase1.close();
+    database.close();
     const QString file = connection::localFile(connectionString);
     if (!file.isEmpty() && !QFileInfo::exists(file)) {
-        connection::create(IBDatabase1, connectionString);
+        connection::create(database, connectionString);
         return true;
     }
-    connection::open(IBDatabase1, connectionString);
+    connection::open(database, connectionString);
     return false;
 }
 
-bool Tfdm::ConnectDatabase(const QString &connectionString, bool createMissing)
+bool DataModule::connectDatabase(const QString &connectionString, bool createMissing)
 {
     try {
         if (createMissing)

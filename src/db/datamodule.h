@@ -5,26 +5,26 @@
 
 #include <QStringList>
 
-class Tfdm {
+class DataModule {
 public:
-    Tfdm();
-    Tfdm(const Tfdm &) = delete;
-    Tfdm &operator=(const Tfdm &) = delete;
+    DataModule();
+    DataModule(const DataModule &) = delete;
+    DataModule &operator=(const DataModule &) = delete;
 
-    fb::Database IBDatabase1;
+    fb::Database database;
     // Reads: read-only, sees committed changes at once, never waits for locks.
-    fb::Transaction TransBrowse{IBDatabase1, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
+    fb::Transaction browseTransaction{database, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                               QStringLiteral("nowait"), QStringLiteral("read")}};
     // Changes: the server's default (snapshot, waits for locks, read-write).
-    fb::Transaction TransEdit{IBDatabase1};
+    fb::Transaction editTransaction{database};
 
-    fb::Query qTmp{IBDatabase1, TransBrowse};          // scratch query
-    fb::Query qZmienbaze{IBDatabase1, TransEdit};      // scratch change
-    fb::Query qZapiszTMP{IBDatabase1, TransEdit};      // delivery changes of the import
-    fb::Query qDodajProbke{IBDatabase1, TransEdit};    // insert of one sample
-    fb::Query qjestczuj{IBDatabase1, TransBrowse};     // recorder look-up of the tiles
-    fb::Query qParamWydruku{IBDatabase1, TransBrowse}; // printout header: "select * from wydruki"
-    QStringList memPliki;                              // image files to import, in order
+    fb::Query qTmp{database, browseTransaction};          // scratch query
+    fb::Query qZmienbaze{database, editTransaction};      // scratch change
+    fb::Query qZapiszTMP{database, editTransaction};      // delivery changes of the import
+    fb::Query qDodajProbke{database, editTransaction};    // insert of one sample
+    fb::Query qjestczuj{database, browseTransaction};     // recorder look-up of the tiles
+    fb::Query qParamWydruku{database, browseTransaction}; // printout header: "select * from wydruki"
+    QStringList imageFiles;                              // image files to import, in order
 
     // User name and password of the connection (the password is never shown or stored here).
     void setCredentials(const QString &userName, const QString &password);
@@ -32,12 +32,12 @@ public:
     // Runs one prepared change in its transaction and commits it. On an error while
     // executing or committing, rolls back and returns false without a message; an
     // error while starting the transaction goes to the caller.
-    bool ExecuteAndCommit(fb::Query &statement);
+    bool executeAndCommit(fb::Query &statement);
 
     // (Re)opens the connection; on failure shows "<local date and time> : <error>"
     // through the message service and returns false. With createMissing, a
     // direct-mode file that does not exist yet is created first (connectOrCreate).
-    bool ConnectDatabase(const QString &connectionString, bool createMissing = false);
+    bool connectDatabase(const QString &connectionString, bool createMissing = false);
 
     // The same without the message: throws fb::DbError.
     void connect(const QString &connectionString);
@@ -49,4 +49,4 @@ public:
 };
 
 // The data module of the running program.
-Tfdm &fdm();
+DataModule &dataModule();
