@@ -1,10 +1,10 @@
 // The import command: recorder memory images into the database.
 #include "cli/commands.h"
 
-#include "db/recorders.h"
+#include "import/registration.h"
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
-#include "recorder/import.h"
+#include "import/import.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -53,7 +53,7 @@ int importFiles(DataModule &dm, const QStringList &images, bool registerNew)
     // the name and probe names its header proposes.
     if (registerNew)
         callbacks.registerRecorder = [&dm](int serial, const HeaderBlock &header) {
-            return insertRecorder(dm, proposeRecorder(serial, header));
+            return registerFromHeader(dm, serial, header);
         };
     const bool bar = isatty(fileno(stderr));
     if (bar)

@@ -3,7 +3,7 @@
 
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
-#include "recorder/readout.h"
+#include "import/readout.h"
 
 namespace cli {
 

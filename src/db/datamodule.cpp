@@ -6,22 +6,7 @@
 
 #include <QFileInfo>
 
-namespace {
-
-const QString kInsertSample = QStringLiteral(
-    "insert into pozycje (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
-    "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4 )\n"
-    "values \n"
-    "( :ID_REJ,  :DATA,  :TEMP_OTOCZENIA, :P1,  :P2,  :P3,  :P4,  :TYP1,  :TYP2,  :TYP3,  :TYP4,  :DRZWI,  "
-    ":ALARMY,  :TYP_REKORDU,  :FLAGA ,  :DRZWI2,  :DRZWI3,  :DRZWI4)");
-
-} // namespace
-
-DataModule::DataModule()
-{
-    qDodajProbke.setSql(kInsertSample);
-    qParamWydruku.setSql(QStringLiteral("select * from wydruki"));
-}
+DataModule::DataModule() = default;
 
 DataModule &dataModule()
 {

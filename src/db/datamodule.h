@@ -1,6 +1,6 @@
 #pragma once
-// The data module: one connection, its two transactions and the shared statement
-// objects, used by every window and by the command-line tool.
+// The data module: one connection and its two transactions, used by every window
+// and by the command-line tool. Each operation of src/db owns the statements it runs.
 #include "db/fb.h"
 
 #include <QStringList>
@@ -14,17 +14,11 @@ public:
     fb::Database database;
     // Reads: read-only, sees committed changes at once, never waits for locks.
     fb::Transaction browseTransaction{database, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                                              QStringLiteral("nowait"), QStringLiteral("read")}};
+                                                    QStringLiteral("nowait"), QStringLiteral("read")}};
     // Changes: the server's default (snapshot, waits for locks, read-write).
     fb::Transaction editTransaction{database};
 
-    fb::Query qTmp{database, browseTransaction};          // scratch query
-    fb::Query qZmienbaze{database, editTransaction};      // scratch change
-    fb::Query qZapiszTMP{database, editTransaction};      // delivery changes of the import
-    fb::Query qDodajProbke{database, editTransaction};    // insert of one sample
-    fb::Query qjestczuj{database, browseTransaction};     // recorder look-up of the tiles
-    fb::Query qParamWydruku{database, browseTransaction}; // printout header: "select * from wydruki"
-    QStringList imageFiles;                              // image files to import, in order
+    QStringList imageFiles;  // image files to import, in order
 
     // User name and password of the connection (the password is never shown or stored here).
     void setCredentials(const QString &userName, const QString &password);

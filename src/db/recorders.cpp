@@ -1,18 +1,8 @@
 #include "db/recorders.h"
 
 #include "db/datamodule.h"
-#include "recorder/headerblock.h"
-#include "recorder/recordertext.h"
 
 namespace {
-
-// The text of a header field as an edit control shows it: up to the first NUL.
-QString upToNul(const QByteArray &field)
-{
-    const QString text = decodeRecorderText(field);
-    const qsizetype nul = text.indexOf(QChar(0));
-    return nul < 0 ? text : text.left(nul);
-}
 
 void bindTexts(fb::Query &q, const RecorderRow &row)
 {
@@ -24,36 +14,8 @@ void bindTexts(fb::Query &q, const RecorderRow &row)
         q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.probeNames[size_t(i)].trimmed());
 }
 
-// Runs an insert or update of a recorder row with its values bound.
-bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
+RecorderRow rowOf(const fb::Query &q)
 {
-    fb::Query &q = dm.qZmienbaze;
-    q.setSql(sql);
-    bindTexts(q, row);
-    return dm.executeAndCommit(q);
-}
-
-} // namespace
-
-RecorderRow proposeRecorder(int serialNumber, const HeaderBlock &header)
-{
-    RecorderRow row;
-    row.number = serialNumber;
-    row.name = upToNul(header.headerLine1() + ' ' + header.headerLine2());
-    for (int n = 1; n <= 4; ++n)
-        row.probeNames[size_t(n - 1)] = upToNul(header.probeName(n));
-    return row;
-}
-
-std::optional<RecorderRow> readRecorder(DataModule &dm, int number)
-{
-    fb::Query &q = dm.qTmp;
-    q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ=") + QString::number(number));
-    q.open();
-    if (q.eof()) {
-        q.close();
-        return std::nullopt;
-    }
     RecorderRow row;
     row.number = q.field(u"NR_REJ").toInt();
     row.name = q.field(u"NAZWA").toString();
@@ -62,18 +24,43 @@ std::optional<RecorderRow> readRecorder(DataModule &dm, int number)
     for (int i = 0; i < 4; ++i)
         row.probeNames[size_t(i)] = q.field(QStringLiteral("NAZWAK%1").arg(i + 1)).toString();
     row.model = q.field(u"TYP_REJ").toString();
-    q.close();
     return row;
+}
+
+// Runs an insert or update of a recorder row with its values bound.
+bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
+{
+    fb::Query q(dm.database, dm.editTransaction);
+    q.setSql(sql);
+    bindTexts(q, row);
+    return dm.executeAndCommit(q);
+}
+
+} // namespace
+
+std::optional<RecorderRow> readRecorder(DataModule &dm, int number)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ=") + QString::number(number));
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return rowOf(q);
 }
 
 bool recorderExists(DataModule &dm, int number)
 {
-    fb::Query &q = dm.qTmp;
-    q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ = ") + QString::number(number));
-    q.open();
-    const bool found = !q.eof();
-    q.close();
-    return found;
+    return readRecorder(dm, number).has_value();
+}
+
+QList<RecorderRow> listRecorders(DataModule &dm)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select * from rejestratory"));
+    QList<RecorderRow> rows;
+    for (q.open(); !q.eof(); q.next())
+        rows << rowOf(q);
+    return rows;
 }
 
 bool insertRecorder(DataModule &dm, const RecorderRow &row)
@@ -94,9 +81,17 @@ bool updateRecorder(DataModule &dm, const RecorderRow &row)
                    row);
 }
 
-bool DeleteRecorder(DataModule &dm, int number)
+bool updateRecorderModel(DataModule &dm, int number, const QString &model)
 {
-    fb::Query &q = dm.qZmienbaze;
+    fb::Query q(dm.database, dm.editTransaction);
+    q.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") + QString::number(number));
+    q.param(u"TYP_REJ").setString(model);
+    return dm.executeAndCommit(q);
+}
+
+bool deleteRecorder(DataModule &dm, int number)
+{
+    fb::Query q(dm.database, dm.editTransaction);
     q.setSql(QStringLiteral("delete from rejestratory where nr_rej=") + QString::number(number));
     return dm.executeAndCommit(q);
 }

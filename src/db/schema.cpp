@@ -46,19 +46,15 @@ bool probe(fb::Query &q)
 QVector<UpgradeStep> upgradeSchema(DataModule &dm)
 {
     QVector<UpgradeStep> ran;
-    bool first = true;
+    fb::Query probeQuery(dm.database, dm.browseTransaction);
+    fb::Query change(dm.database, dm.editTransaction);
     for (const Step &step : kSteps) {
-        fb::Query &q = first ? dm.qParamWydruku : dm.qTmp;  // the printout query probes for its own table
-        q.close();
-        if (!first)
-            q.setSql(QString::fromLatin1(step.probe));
-        first = false;
-        if (probe(q))
+        probeQuery.setSql(QString::fromLatin1(step.probe));
+        if (probe(probeQuery))
             continue;
-        dm.qZmienbaze.setSql(QString::fromLatin1(step.statement));
-        const bool done = dm.executeAndCommit(dm.qZmienbaze);
-        ran.push_back({dm.qZmienbaze.sql(), done});
+        change.setSql(QString::fromLatin1(step.statement));
+        const bool done = dm.executeAndCommit(change);
+        ran.push_back({change.sql(), done});
     }
-    dm.qTmp.close();
     return ran;
 }

@@ -12,7 +12,7 @@ struct UpgradeStep {
     bool done = false;  // false: the database refused it (rolled back, nothing shown)
 };
 
-// Runs the thirteen steps in order; returns the statements that ran. A refused
+// Runs the steps in order; returns the statements that ran. A refused
 // statement does not stop the run; an error starting the edit transaction (no
 // connection) is not caught.
 QVector<UpgradeStep> upgradeSchema(DataModule &dm);

@@ -87,3 +87,8 @@ QString displayRecorderText(const QByteArray &field)
     text.truncate(end);
     return text;
 }
+
+QString recorderTextUpToNul(const QByteArray &field)
+{
+    return decodeRecorderText(field).section(QChar(0), 0, 0);
+}

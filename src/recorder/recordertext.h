@@ -16,3 +16,6 @@ QByteArray encodeRecorderText(const QString &text);
 // A text field as shown to the user: up to its first NUL byte, decoded, with the
 // trailing spaces removed.
 QString displayRecorderText(const QByteArray &field);
+
+// A recorder text as an edit control shows it: decoded, up to its first NUL.
+QString recorderTextUpToNul(const QByteArray &field);

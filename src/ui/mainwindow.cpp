@@ -391,7 +391,7 @@ void MainWindow::editSelectedRecorder()
 void MainWindow::deleteSelectedRecorder()
 {
     if (RecorderList *list = activeRecorderList())
-        list->DeleteRecorder();
+        list->deleteSelectedRecorder();
 }
 
 // The settings command: on confirmation the settings are written and the

@@ -1,6 +1,6 @@
 #include "ui/progresswindow.h"
 
-#include "recorder/import.h"
+#include "import/import.h"
 #include "ui/recorderdialog.h"
 
 #include <QApplication>

@@ -2,6 +2,7 @@
 
 #include "core/messages.h"
 #include "db/recorders.h"
+#include "import/registration.h"
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "ui/errorhandler.h"

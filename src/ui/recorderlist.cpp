@@ -89,14 +89,14 @@ void RecorderList::editSelectedRecorder()
     reload();
 }
 
-void RecorderList::DeleteRecorder()
+void RecorderList::deleteSelectedRecorder()
 {
     const int number = selectedNumber();
     if (number <= 0)
         return;
     if (!MessageService::instance().ask(QStringLiteral("Удаление\n\nХочешь удалить регистратор?")))
         return;
-    ::DeleteRecorder(dataModule(), number);  // a refused delete is rolled back silently
+    ::deleteRecorder(dataModule(), number);  // a refused delete is rolled back silently
     reload();
 }
 

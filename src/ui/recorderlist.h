@@ -24,7 +24,7 @@ public:
     void editSelectedRecorder();
     // Deletes the selected recorder's registration after asking, then reloads;
     // its deliveries and samples stay.
-    void DeleteRecorder();
+    void deleteSelectedRecorder();
 
     QTableView *grid;
     QToolButton *SpeedButton4;  // closes the list

@@ -1,6 +1,7 @@
 #include "ui/recordertile.h"
 
 #include "db/datamodule.h"
+#include "db/recorders.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
@@ -50,16 +51,11 @@ QToolButton *pictureButton(QWidget *parent, const char *name, const char *icon, 
 
 FoundRecorder findRecorder(int number)
 {
-    fb::Query &q = dataModule().qjestczuj;
-    q.close();
-    const auto closed = qScopeGuard([&q] { q.close(); });
-    q.setSql(QStringLiteral("select * from rejestratory where NR_REJ=") + QString::number(number));
-    q.open();
     FoundRecorder r;
-    if (!q.eof()) {
+    if (const std::optional<RecorderRow> row = readRecorder(dataModule(), number)) {
         r.found = true;
-        r.name = q.field(u"NAZWA").toString();
-        r.trailer = q.field(u"NR_NACZEPY").toString();
+        r.name = row->name;
+        r.trailer = row->trailer;
     }
     return r;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The recorder drive search thread: one search, its result read by the owner
 // after the thread has finished (QThread::finished arrives on the owner's thread).
-#include "recorder/readout.h"
+#include "import/readout.h"
 
 #include <QThread>
 

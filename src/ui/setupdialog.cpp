@@ -4,7 +4,7 @@
 #include "core/messages.h"
 #include "platform/programfolder.h"
 #include "platform/unbufferedread.h"
-#include "recorder/drive.h"
+#include "import/drive.h"
 #include "ui/errorhandler.h"
 #include "ui/numberedit.h"
 

@@ -6,7 +6,7 @@
 #include "db/recorders.h"
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
-#include "recorder/import.h"
+#include "import/import.h"
 #include "recorder/memoryimage.h"
 #include "support/testdb.h"
 #include "support/testsupport.h"

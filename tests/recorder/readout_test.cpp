@@ -1,7 +1,7 @@
 // The recorder drive, the copy of its image and the drive search.
 #include "core/error.h"
-#include "recorder/drive.h"
-#include "recorder/readout.h"
+#include "import/drive.h"
+#include "import/readout.h"
 #include "support/recorderdrive.h"
 #include "support/testsupport.h"
 

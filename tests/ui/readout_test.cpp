@@ -5,7 +5,7 @@
 #include "db/recorders.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
-#include "recorder/import.h"
+#include "import/import.h"
 #include "support/recorderdrive.h"
 #include "support/testsupport.h"
 #include "ui/mainwindow.h"

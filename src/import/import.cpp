@@ -1,4 +1,4 @@
-#include "recorder/import.h"
+#include "import/import.h"
 
 #include "core/walltime.h"
 #include "db/recorders.h"
@@ -153,6 +153,7 @@ private:
     fb::Query m_blockInsert{m_dm.database, m_dm.editTransaction};
     fb::Query m_rowInsert{m_dm.database, m_dm.editTransaction};
     fb::Query m_endUpdate{m_dm.database, m_dm.editTransaction};
+    fb::Query m_deliveryInsert{m_dm.database, m_dm.editTransaction};
 };
 
 ImportSummary Importer::run()
@@ -170,10 +171,7 @@ ImportSummary Importer::run()
     // page write at its commit, and a re-import should write nothing).
     const QString text = modelText(m_image.header().modelFlag());
     if (!recorder || recorder->model != text) {
-        m_dm.qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") +
-                               QString::number(m_serial));
-        m_dm.qZmienbaze.param(u"TYP_REJ").setString(text);
-        m_dm.executeAndCommit(m_dm.qZmienbaze);
+        updateRecorderModel(m_dm, m_serial, text);
     }
 
     loadDeliveries();
@@ -222,7 +220,7 @@ ImportSummary Importer::run()
 
 void Importer::loadDeliveries()
 {
-    fb::Query &q = m_dm.qTmp;
+    fb::Query q(m_dm.database, m_dm.browseTransaction);
     q.setSql(QStringLiteral("select ID_DOSTAWY, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK from DOSTAWY where NR_REJ = ") +
              QString::number(m_serial));
     for (q.open(); !q.eof(); q.next()) {
@@ -418,7 +416,7 @@ void Importer::insertSamples()
 int Importer::nextDeliveryId(bool readLargest)
 {
     if (readLargest) {
-        fb::Query &q = m_dm.qTmp;
+        fb::Query q(m_dm.database, m_dm.browseTransaction);
         q.setSql(QStringLiteral("select max(ID_DOSTAWY) as maxd from DOSTAWY "));
         q.open();
         m_lastId = std::max(m_lastId, q.field(0).toInt());
@@ -430,7 +428,7 @@ int Importer::nextDeliveryId(bool readLargest)
 void Importer::storeDeliveries()
 {
     // Both statements keep their text, so each is prepared once per import.
-    fb::Query &insert = m_dm.qZapiszTMP;
+    fb::Query &insert = m_deliveryInsert;
     insert.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK) "
                                  "values (:ID, :NR_REJ, :DATA_START, :DATA_KONIEC, :NR)"));
     m_lastId = 0;

@@ -1,4 +1,4 @@
-#include "recorder/drive.h"
+#include "import/drive.h"
 
 QString findRecorderDrive(const QList<Volume> &volumes, const DriveSearchProgress &progress)
 {

@@ -2,7 +2,7 @@
 // Reading a recorder out: its memory image copied from the recorder drive into
 // the program folder as "dump0.bin", and the drive search that notices a
 // connected recorder. The windows and the command-line tool share these.
-#include "recorder/drive.h"
+#include "import/drive.h"
 #include "recorder/headerblock.h"
 
 #include <QList>

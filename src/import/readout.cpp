@@ -1,7 +1,7 @@
-#include "recorder/readout.h"
+#include "import/readout.h"
 
 #include "core/error.h"
-#include "recorder/drive.h"
+#include "import/drive.h"
 
 #include <QDir>
 #include <QFile>
