@@ -49,12 +49,16 @@ void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Acti
 
 bool isPlainPath(const QString &connectionString)
 {
-    // A server name ends at the first colon; a path holds no colon before its first slash.
+    // "server:path" or "server/port:path"; a path holds no colon, or a slash or
+    // dot before it that is no "server/port" form.
     const qsizetype colon = connectionString.indexOf(QLatin1Char(':'));
     if (colon < 0)
         return true;
-    const qsizetype slash = connectionString.indexOf(QLatin1Char('/'));
-    return slash >= 0 && slash < colon;
+    const QStringView server = QStringView(connectionString).left(colon);
+    if (server.startsWith(u'/') || server.startsWith(u'.'))
+        return true;
+    const qsizetype slash = server.indexOf(u'/');
+    return slash >= 0 && (slash == 0 || slash == server.size() - 1 || server.indexOf(u'/', slash + 1) >= 0);
 }
 
 QString localFile(const QString &connectionString)

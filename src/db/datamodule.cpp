@@ -31,13 +31,7 @@ bool DataModule::executeAndCommit(fb::Query &statement)
             tr.commit();
         return true;
     } catch (const fb::DbError &) {
-        if (tr.active()) {
-            try {
-                tr.rollback();
-            } catch (const fb::DbError &) {
-                tr.abandon();
-            }
-        }
+        tr.rollbackOrAbandon();
         return false;
     }
 }

@@ -200,6 +200,11 @@ bool DbError::isDuplicateKey() const
     return has(isc_unique_key_violation) || has(isc_no_dup);
 }
 
+bool DbError::isConflict() const
+{
+    return has(isc_update_conflict) || has(isc_deadlock) || has(isc_lock_conflict);
+}
+
 bool DbError::isLoginError() const
 {
     return has(isc_login);
@@ -300,15 +305,8 @@ void Database::close()
         return;
     for (Query *q : m_queries)
         q->unprepare();
-    for (Transaction *t : m_transactions) {
-        if (t->active()) {
-            try {
-                t->rollback();
-            } catch (const DbError &) {
-                t->abandon();
-            }
-        }
-    }
+    for (Transaction *t : m_transactions)
+        t->rollbackOrAbandon();
     Status st;
     m_attachment->detach(&st);
     if (st.failed()) {
@@ -344,13 +342,7 @@ Transaction::Transaction(Database &db, const QStringList &params) : m_db(db), m_
 
 Transaction::~Transaction()
 {
-    if (m_handle) {
-        try {
-            rollback();
-        } catch (...) {
-            abandon();
-        }
-    }
+    rollbackOrAbandon();
     std::erase(m_db.m_transactions, this);
 }
 
@@ -410,6 +402,17 @@ void Transaction::finish(bool commit)
         m_handle->rollback(&st);
     checkStatement(st, *this);
     m_handle = nullptr;  // an ended transaction releases itself
+}
+
+void Transaction::rollbackOrAbandon() noexcept
+{
+    if (!m_handle)
+        return;
+    try {
+        rollback();
+    } catch (...) {
+        abandon();
+    }
 }
 
 void Transaction::abandon()

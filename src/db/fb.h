@@ -36,6 +36,9 @@ public:
     bool isDuplicateKey() const;  // a primary or unique key refused the row
     bool isFileAccessError() const;  // the engine could not open or create the database file
     bool isLoginError() const;       // the server refused the user name or password
+    // Another transaction holds or changed the row (an update conflict, a lock
+    // conflict or a deadlock): trying again after a rollback may succeed.
+    bool isConflict() const;
 
 private:
     QVector<long> m_codes;
@@ -98,6 +101,9 @@ public:
     bool active() const { return m_handle != nullptr; }
     // Forgets the handle after the connection broke (no call to the server).
     void abandon();
+    // Ends an active transaction without its changes: rolls it back, or
+    // abandons it when even the rollback fails (a broken connection).
+    void rollbackOrAbandon() noexcept;
 
     Database &database() const { return m_db; }
     Firebird::ITransaction *handle() const { return m_handle; }

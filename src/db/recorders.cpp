@@ -95,3 +95,12 @@ bool deleteRecorder(DataModule &dm, int number)
     q.setSql(QStringLiteral("delete from rejestratory where nr_rej=") + QString::number(number));
     return dm.executeAndCommit(q);
 }
+
+bool lockRecorder(DataModule &dm, fb::Transaction &tr, int number)
+{
+    fb::Query q(dm.database, tr);
+    q.setSql(QStringLiteral("select NR_REJ from REJESTRATORY where NR_REJ = ") + QString::number(number) +
+             QStringLiteral(" with lock"));
+    q.open();
+    return !q.eof();
+}

@@ -9,6 +9,9 @@
 #include <optional>
 
 class DataModule;
+namespace fb {
+class Transaction;
+}
 
 struct RecorderRow {
     int number = 0;                     // NR_REJ: the serial number
@@ -37,3 +40,8 @@ bool updateRecorderModel(DataModule &dm, int number, const QString &model);
 
 // Deletes the registration only: the recorder's deliveries and samples stay.
 bool deleteRecorder(DataModule &dm, int number);
+
+// Locks the recorder's row in the transaction until it ends, so that imports
+// of one recorder, from any program or workstation, take turns. Waits while
+// another transaction holds it; false when the recorder is not registered.
+bool lockRecorder(DataModule &dm, fb::Transaction &tr, int number);

@@ -4,6 +4,8 @@
 #include "db/datamodule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -147,4 +149,175 @@ void StoredSampleTimes::spanLookUp(const std::vector<qint64> &times, std::unorde
     m_span.param(u"A").setDateTime(wallTimeFromSecs(times.front()));
     m_span.param(u"B").setDateTime(wallTimeFromSecs(times.back()));
     keepWanted(m_span, times, stored);
+}
+
+namespace {
+
+constexpr int kRowsPerBlock = 32;
+constexpr int kBlockKindParams = 16;  // R, M1..M4, K0..K10
+constexpr int kSampleColumns = 18;
+
+const char *const kSampleColumnList =
+    "ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, TYP_REKORDU, FLAGA, "
+    "DRZWI2, DRZWI3, DRZWI4";
+
+// "execute block" inserting up to `rows` sample rows of one kind: the kind's
+// values come once, each row as two whole numbers (see packSample) which the
+// block unpacks. Empty slots are NULL.
+QString sampleBlockSql(int rows)
+{
+    QString params = QStringLiteral("R INTEGER = ?, M1 NUMERIC(9,2) = ?, M2 NUMERIC(9,2) = ?, M3 NUMERIC(9,2) = ?, "
+                                    "M4 NUMERIC(9,2) = ?");
+    for (int k = 0; k < 11; ++k)
+        params += QStringLiteral(", K%1 INTEGER = ?").arg(k);
+    QString body;
+    for (int r = 0; r < rows; ++r) {
+        params += QStringLiteral(", S%1 BIGINT = ?, Q%1 BIGINT = ?").arg(r);
+        auto probe = [&](int i) {  // the i-th 16 bits of Q, with their sign
+            const QString q = i == 3 ? QStringLiteral(":Q%1").arg(r) : QStringLiteral("bin_shl(:Q%1, %2)").arg(r).arg(48 - 16 * i);
+            return QStringLiteral("bin_shr(%1, 48) * :M%2").arg(q).arg(i + 1);
+        };
+        body += QStringLiteral("  if (:S%1 is not null) then insert into POZYCJE (%2) values (:R, "
+                               "dateadd(bin_and(:S%1, 4294967295) second to timestamp '1970-01-01 00:00:00'), "
+                               "bin_shr(:S%1, 32), %3, %4, %5, %6, :K0, :K1, :K2, :K3, :K4, :K8, :K9, :K10, :K5, :K6, :K7);\n")
+                    .arg(r)
+                    .arg(QLatin1String(kSampleColumnList))
+                    .arg(probe(0), probe(1), probe(2), probe(3));
+    }
+    return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params, body);
+}
+
+// The two numbers a sample row travels as to sampleBlockSql's block: the time
+// with the ambient value above it, and the four probe values in 16 bits each.
+std::array<qint64, 2> packSample(const Sample &row)
+{
+    quint64 q = 0;
+    for (int i = 0; i < 4; ++i)
+        q |= quint64(quint16(row.probe[size_t(i)])) << (16 * i);
+    return {row.time | qint64(row.ambient) << 32, qint64(q)};
+}
+
+bool mustStop(const fb::DbError &e)
+{
+    return e.isNetworkError() || e.isConflict();
+}
+
+} // namespace
+
+SampleWriter::SampleWriter(DataModule &dm, fb::Transaction &tr, int recorder)
+    : m_recorder(recorder), m_block(dm.database, tr), m_row(dm.database, tr)
+{
+    m_block.setNamedParams(false);
+    m_block.setSql(sampleBlockSql(kRowsPerBlock));
+    m_row.setNamedParams(false);
+    m_row.setSql(QStringLiteral("insert into POZYCJE (%1) values (?%2)")
+                     .arg(QLatin1String(kSampleColumnList), QStringLiteral(", ?").repeated(kSampleColumns - 1)));
+}
+
+SampleWriter::Result SampleWriter::insert(const std::vector<Sample> &samples)
+{
+    // Rows of one kind go together, a block at a time, in the given order.
+    std::map<std::array<int, 11>, std::vector<const Sample *>> byKind;
+    std::vector<const Sample *> *group = nullptr;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (i == 0 || samples[i].kind != samples[i - 1].kind)  // neighbours mostly share their kind
+            group = &byKind[samples[i].kind];
+        group->push_back(&samples[i]);
+    }
+    Result result;
+    for (const auto &[kind, rows] : byKind)
+        for (size_t i = 0; i < rows.size(); i += kRowsPerBlock)
+            insertBlock(rows.data() + i, int(std::min<size_t>(kRowsPerBlock, rows.size() - i)), result);
+    return result;
+}
+
+void SampleWriter::bindRow(const Sample &row)
+{
+    fb::Query &q = m_row;
+    q.setValue(0, qint64(m_recorder));
+    q.setValue(1, wallTimeFromSecs(row.time));
+    q.setValue(2, double(row.ambient));
+    for (int i = 0; i < 4; ++i) {
+        q.setValue(3 + i, row.probeValue(i));
+        q.setValue(7 + i, qint64(row.probeType(i)));
+    }
+    q.setValue(11, qint64(row.door(0)));
+    q.setValue(12, qint64(row.alarms()));
+    q.setValue(13, qint64(row.recordType()));
+    q.setValue(14, qint64(row.flag()));
+    q.setValue(15, qint64(row.door(1)));
+    q.setValue(16, qint64(row.door(2)));
+    q.setValue(17, qint64(row.door(3)));
+}
+
+void SampleWriter::insertBlock(const Sample *const *rows, int count, Result &result)
+{
+    fb::Query &q = m_block;
+    q.paramCount();  // prepares
+    const Sample &first = *rows[0];
+    q.setValue(0, qint64(m_recorder));
+    for (int i = 0; i < 4; ++i)
+        q.setValue(1 + i, first.probeType(i) != 0 ? 1.0 : 0.1);
+    for (int k = 0; k < 11; ++k)
+        q.setValue(5 + k, qint64(first.kind[size_t(k)]));
+    for (int r = 0; r < kRowsPerBlock; ++r) {
+        const int base = kBlockKindParams + 2 * r;
+        if (r < count) {
+            const auto packed = packSample(*rows[r]);
+            q.setValue(base, packed[0]);
+            q.setValue(base + 1, packed[1]);
+        } else {
+            q.setValue(base, fb::Value());
+            q.setValue(base + 1, fb::Value());
+        }
+    }
+    try {
+        q.execute();
+        result.stored += count;
+        return;
+    } catch (const fb::DbError &e) {
+        if (mustStop(e))
+            throw;
+    }
+    // A failed statement leaves nothing behind: the rows go one by one.
+    m_row.paramCount();
+    for (int r = 0; r < count; ++r) {
+        bindRow(*rows[r]);
+        try {
+            m_row.execute();
+            ++result.stored;
+        } catch (const fb::DbError &e) {
+            if (mustStop(e))
+                throw;
+            ++result.refused;
+        }
+    }
+}
+
+QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, DRZWI2, DRZWI3, "
+                            "DRZWI4, ALARMY, TYP_REKORDU, FLAGA from POZYCJE where ID_REJ = ") +
+             QString::number(recorder) + QStringLiteral(" and DATA between :OD and :DO order by DATA"));
+    q.param(u"OD").setDateTime(from);
+    q.param(u"DO").setDateTime(to);
+    QVector<SampleReading> rows;
+    for (q.open(); !q.eof(); q.next()) {
+        SampleReading s;
+        s.time = q.field(0).toDateTime();
+        s.ambient = q.field(1).toInt();
+        for (int i = 0; i < 4; ++i) {
+            const fb::Field p = q.field(2 + i);
+            s.probe[size_t(i)] = p.isNull() ? std::numeric_limits<double>::quiet_NaN() : p.toDouble();
+            s.probeType[size_t(i)] = q.field(6 + i).toInt();
+            const fb::Field door = q.field(10 + i);
+            s.door[size_t(i)] = door.isNull() ? -1 : door.toInt();
+        }
+        s.alarms = q.field(14).toInt();
+        s.recordType = q.field(15).toInt();
+        s.flag = q.field(16).toInt();
+        rows << s;
+    }
+    return rows;
 }

@@ -1,7 +1,12 @@
 #pragma once
 // Sample rows, table POZYCJE: one row per recorder and time. The import asks
-// which of an image's sample times are stored already.
+// which of an image's sample times are stored already and writes new ones; the
+// charts and reports read a recorder's samples over a period.
 #include "db/fb.h"
+#include "recorder/importrules.h"
+
+#include <QDateTime>
+#include <QVector>
 
 #include <unordered_set>
 #include <vector>
@@ -31,3 +36,43 @@ private:
     fb::Query m_points;
     fb::Query m_span;
 };
+
+// Writes sample rows of one recorder in the caller's transaction. Rows of one
+// kind go together, a block of 32 rows in one statement: the engine spends most
+// of its time on each value that arrives as a parameter, so a block takes the
+// kind's values once and each row as two whole numbers.
+class SampleWriter {
+public:
+    SampleWriter(DataModule &dm, fb::Transaction &tr, int recorder);
+
+    struct Result {
+        qint64 stored = 0;
+        qint64 refused = 0;  // stored meanwhile by another program, or refused
+    };
+    // A block the database refuses goes row by row, and a refused row is left
+    // out. A lost connection or a conflict with another transaction throws.
+    Result insert(const std::vector<Sample> &samples);
+
+private:
+    void insertBlock(const Sample *const *rows, int count, Result &result);
+    void bindRow(const Sample &row);
+
+    int m_recorder;
+    fb::Query m_block;
+    fb::Query m_row;
+};
+
+// A stored sample as the charts and reports read it.
+struct SampleReading {
+    QDateTime time;                 // naive wall-clock time
+    int ambient = 0;
+    std::array<double, 4> probe{};  // NaN for NULL; below -100: no valid value
+    std::array<int, 4> probeType{}; // 32768: an unscaled integer probe
+    std::array<int, 4> door{};      // -1 (or NULL): the contact is not fitted
+    int alarms = 0;
+    int recordType = 0;
+    int flag = 0;
+};
+
+// The recorder's samples from `from` to `to` (both included), in time order.
+QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);

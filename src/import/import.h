@@ -5,10 +5,17 @@
 // skipped, and only a delivery's end can move (earlier) on a later import.
 //
 // The stored result equals that of examining the records one by one and
-// committing each change at once; for speed the import looks the recorder's
-// stored samples up in bulk, sends samples a block of rows at a time and commits
-// its changes in batches (up to 16,384 records or about a second each). A
-// failure loses at most the batch not yet committed, and importing the same
+// committing each change at once. For speed the import works in batches (up to
+// 16,384 records or about a second each), each one transaction: it looks the
+// batch's stored samples up in bulk and sends samples a block of rows at a time.
+//
+// Imports of one recorder take turns batch by batch, also from other programs
+// and workstations: each batch first locks the recorder's registry row, then
+// reads the recorder's deliveries and stored samples as committed, and holds
+// the lock until its commit. So a batch always sees everything the other
+// import committed, and two imports of the same records store them once.
+//
+// A failure loses at most the batch not yet committed, and importing the same
 // image again completes the work.
 #include <QString>
 
@@ -39,11 +46,8 @@ struct ImportSummary {
     int endsSet = 0;            // deliveries whose end this import set or moved
 };
 
-// Imports one image file. Throws Error for a file that cannot be read or is no
-// image (shorter than its header block) before anything is stored, and
-// fb::DbError when the database fails (a lost connection), keeping what was
-// committed.
+// Imports one image file. Throws Error before anything is stored for a file
+// that cannot be read, is no image (shorter than its header block) or has a
+// blank header (an erased recorder); throws fb::DbError when the database fails
+// (a lost connection), keeping what was committed and saying so.
 ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallbacks &callbacks = {});
-
-// The model text of a recorder: "Kriotrak-R" for model flag 0, else "Kriotrak-C".
-QString modelText(int modelFlag);
