@@ -3,6 +3,7 @@
 // Run it with QT_QPA_PLATFORM=offscreen (or under Xvfb). It works on a fresh
 // direct-mode database in a temporary program folder with a few recorders.
 #include "db/recorders.h"
+#include "import/registration.h"
 #include "db/settings.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
@@ -78,10 +79,7 @@ void addRecorders()
         row.probeNames = {QStringLiteral("Камера перед"), QStringLiteral("Камера зад"), QStringLiteral("Испаритель"),
                       QString()};
         insertRecorder(dataModule(), row);
-        dataModule().qZmienbaze.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :T where NR_REJ = :N"));
-        dataModule().qZmienbaze.param(u"T").setString(QString::fromLatin1(r.model));
-        dataModule().qZmienbaze.param(u"N").setInt(r.number);
-        dataModule().executeAndCommit(dataModule().qZmienbaze);
+        updateRecorderModel(dataModule(), r.number, QString::fromLatin1(r.model));
     }
 }
 
