@@ -19,7 +19,7 @@ int cmdReadout(const Options &o)
     DataModule &dm = dataModule();
     dm.imageFiles.clear();
     if (!readOutRecorderDrive(initProgramFolder(o.dataDir), dm.imageFiles)) {
-        err(QStringLiteral("Подключите регистратор KRIOTRAK к порту USB"));
+        err(kConnectRecorderMessage);
         return ExitNoRecorder;
     }
     // A recorder drive without an image: nothing to import.

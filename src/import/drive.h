@@ -9,6 +9,8 @@
 
 inline const QString kRecorderLabel = QStringLiteral("ZIDIZEVIZID");
 inline const QString kImageFileName = QStringLiteral("data0000.bin");
+// What the user is told when no recorder drive is connected.
+inline const QString kConnectRecorderMessage = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
 
 // Called after each volume examined: how many so far, of how many in all.
 using DriveSearchProgress = std::function<void(int examined, int count)>;
