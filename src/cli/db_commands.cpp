@@ -1,10 +1,13 @@
 // Database commands: init-db, upgrade.
 #include "cli/commands.h"
 
+#include "db/connection.h"
 #include "db/schema.h"
 #include "db/settings.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
+
+#include <QFileInfo>
 
 namespace cli {
 
@@ -49,11 +52,18 @@ int cmdInitDb(const Options &o)
         return usageError(QStringLiteral("init-db takes no arguments"));
     DataModule &dm = dataModule();
     const QString connection = connectionOf(o, dm);
+    const QString file = connection::localFile(connection);
+    const bool missing = !file.isEmpty() && !QFileInfo::exists(file);
     try {
         if (dm.connectOrCreate(connection))
             err(QStringLiteral("created the database ") + dm.database.databaseName);
     } catch (const fb::DbError &e) {
-        err(cannotOpen(connection, e));
+        if (!missing)
+            err(cannotOpen(connection, e));
+        else if (e.text().contains(file))  // the cause names the file already
+            err(e.text());
+        else
+            err(QStringLiteral("cannot create the database %1: %2").arg(connection, e.text()));
         return ExitError;
     }
     return runUpgrade(dm);

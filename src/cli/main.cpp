@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
-#include <map>
+#include <algorithm>
 
 namespace cli {
 
@@ -23,26 +23,54 @@ void err(const QString &line)
     std::fputc('\n', stderr);
 }
 
-static const char *kUsage =
-    "usage: kriotrakr-cli [--data-dir DIR] [--database CONNECTION] COMMAND [ARGS...]\n"
-    "commands:\n"
-    "  init-db                 create the database when missing, then bring its schema up to date\n"
-    "  upgrade                 bring the schema of an existing database up to date\n"
-    "  import [--register] IMAGE...\n"
-    "                          import recorder memory images into the database\n"
-    "  readout [--register]    copy the image of the connected recorder to dump0.bin and import it\n"
-    "  header IMAGE            print the header fields of a recorder memory image\n"
-    "  config IMAGE OUT [Name=value ...]\n"
-    "                          write a configuration block built from IMAGE's header\n"
-    "  simulate OUT [--serial N] [--start \"YYYY-MM-DD hh:mm:ss\"] [--days D] [--interval-s S]\n"
-    "           [--size BYTES] [--seed N] [--model-flag B]\n"
-    "                          write a simulated recorder memory image\n";
+namespace {
+
+struct Command {
+    const char *name;
+    std::function<int(const Options &)> run;
+    const char *usage;  // its synopsis and what it does, as the usage lists it
+};
+
+const Command kCommands[] = {
+    {"init-db", cmdInitDb,
+     "  init-db                 create the database when missing, then bring its schema up to date\n"},
+    {"upgrade", cmdUpgrade, "  upgrade                 bring the schema of an existing database up to date\n"},
+    {"import", cmdImport,
+     "  import [--register] IMAGE...\n"
+     "                          import recorder memory images into the database\n"},
+    {"readout", cmdReadout, "  readout [--register]    copy the image of the connected recorder to dump0.bin and import it\n"},
+    {"header", cmdHeader, "  header IMAGE            print the header fields of a recorder memory image\n"},
+    {"config", cmdConfig,
+     "  config IMAGE OUT [Name=value ...]\n"
+     "                          write a configuration block built from IMAGE's header\n"},
+    {"simulate", cmdSimulate,
+     "  simulate OUT [--serial N] [--start \"YYYY-MM-DD hh:mm:ss\"] [--days D] [--interval-s S]\n"
+     "           [--size BYTES] [--seed N] [--model-flag B]\n"
+     "                          write a simulated recorder memory image\n"},
+};
+
+const char *const kSynopsis = "usage: kriotrakr-cli [--data-dir DIR] [--database CONNECTION] COMMAND [ARGS...]\n";
+
+QByteArray usage()
+{
+    QByteArray text = QByteArray(kSynopsis) + "commands:\n";
+    for (const Command &c : kCommands)
+        text += c.usage;
+    return text;
+}
+
+bool isHelp(const QString &arg)
+{
+    return arg == QLatin1String("--help") || arg == QLatin1String("-h");
+}
+
+} // namespace
 
 int usageError(const QString &message)
 {
     if (!message.isEmpty())
         err(QStringLiteral("kriotrakr-cli: ") + message);
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().constData(), stderr);
     return ExitUsage;
 }
 
@@ -52,20 +80,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     using namespace cli;
-    const std::map<QString, std::function<int(const Options &)>> commands = {
-        {QStringLiteral("init-db"), cmdInitDb},   {QStringLiteral("upgrade"), cmdUpgrade},
-        {QStringLiteral("import"), cmdImport},    {QStringLiteral("readout"), cmdReadout},
-        {QStringLiteral("header"), cmdHeader},    {QStringLiteral("config"), cmdConfig},
-        {QStringLiteral("simulate"), cmdSimulate},
-    };
-
     Options o;
     QString command;
     QStringList args = app.arguments().mid(1);
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
-        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
-            std::fputs(kUsage, stdout);
+        if (isHelp(a)) {
+            std::fputs(usage().constData(), stdout);
             return ExitOk;
         }
         if (a == QLatin1String("--data-dir") || a == QLatin1String("--database")) {
@@ -81,13 +102,19 @@ int main(int argc, char **argv)
     }
     if (command.isEmpty())
         return usageError(QStringLiteral("no command given"));
-    const auto it = commands.find(command);
-    if (it == commands.end())
+    const auto it = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                 [&](const Command &c) { return command == QLatin1String(c.name); });
+    if (it == std::end(kCommands))
         return usageError(QStringLiteral("unknown command ") + command);
+    if (std::any_of(args.begin(), args.end(), isHelp)) {
+        std::fputs(kSynopsis, stdout);
+        std::fputs(it->usage, stdout);
+        return ExitOk;
+    }
     o.args = args;
     int status = ExitError;
     try {
-        status = it->second(o);
+        status = it->run(o);
     } catch (const std::exception &e) {
         err(QString::fromUtf8(e.what()));
     }

@@ -12,7 +12,11 @@ IniFile::IniFile(const QString &path) : m_path(path)
     if (!f.open(QIODevice::ReadOnly))
         return;
     m_exists = true;
-    QString text = fromWindows1251(f.readAll());
+    // A file saved by a modern editor may be UTF-8 with its byte-order mark; the
+    // program itself writes Windows-1251 without one.
+    const QByteArray bytes = f.readAll();
+    const QByteArray utf8Mark("\xEF\xBB\xBF");
+    QString text = bytes.startsWith(utf8Mark) ? QString::fromUtf8(bytes.mid(utf8Mark.size())) : fromWindows1251(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_lines = text.split(QLatin1Char('\n'));
     if (!m_lines.isEmpty() && m_lines.last().isEmpty())

@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <unistd.h>
@@ -19,13 +20,30 @@ bool isOurs(const QString &file)
     return owner.exists() && owner.ownerId() == getuid();
 }
 
+// Runs an action of the embedded engine; a file that another program's engine
+// holds open is reported as such.
+template <typename Action>
+void embedded(fb::Database &db, const QString &file, Action action)
+{
+    db.databaseName = file;
+    db.params.embedded = true;
+    try {
+        action();
+    } catch (const fb::DbError &e) {
+        if (!e.isOpenElsewhere())
+            throw;
+        throw fb::DbError(QStringLiteral("Another program has the database %1 open; close it first (a database file "
+                                         "in the program folder serves one program at a time)")
+                              .arg(QDir::toNativeSeparators(file)),
+                          e.codes());
+    }
+}
+
 template <typename Action>
 void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Action action)
 {
     if (isPlainPath(connectionString)) {
-        db.databaseName = connectionString;
-        db.params.embedded = true;
-        action();
+        embedded(db, connectionString, action);
         return;
     }
     db.databaseName = connectionString;
@@ -39,9 +57,7 @@ void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Acti
         // No local server answers, or it may not touch the file (it runs as its own
         // user), or it does not know our login for a file that is ours anyway: the
         // same file through the embedded engine.
-        db.databaseName = file;
-        db.params.embedded = true;
-        action();
+        embedded(db, file, action);
     }
 }
 
@@ -92,6 +108,17 @@ const QStringList &baseTables()
 
 void create(fb::Database &db, const QString &connectionString)
 {
+    // A local file is made by this user's own program: a folder it may not
+    // write is the real cause of any failure, whatever the server would say.
+    if (const QString file = localFile(connectionString); !file.isEmpty()) {
+        const QFileInfo folder(QFileInfo(file).absolutePath());
+        if (!folder.isDir())
+            throw fb::DbError(QStringLiteral("Cannot create the database %1: the folder %2 does not exist")
+                                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.filePath())));
+        if (!folder.isWritable())
+            throw fb::DbError(QStringLiteral("Cannot create the database %1: this user may not write in the folder %2")
+                                  .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.filePath())));
+    }
     viaServerOrEmbedded(db, connectionString, [&] { db.create(); });
     try {
         fb::Transaction tr(db);

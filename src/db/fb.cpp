@@ -205,6 +205,11 @@ bool DbError::isConflict() const
     return has(isc_update_conflict) || has(isc_deadlock) || has(isc_lock_conflict);
 }
 
+bool DbError::isOpenElsewhere() const
+{
+    return has(isc_already_opened);
+}
+
 bool DbError::isLoginError() const
 {
     return has(isc_login);

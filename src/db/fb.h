@@ -39,6 +39,8 @@ public:
     // Another transaction holds or changed the row (an update conflict, a lock
     // conflict or a deadlock): trying again after a rollback may succeed.
     bool isConflict() const;
+    // An embedded engine of another program has the database file open.
+    bool isOpenElsewhere() const;
 
 private:
     QVector<long> m_codes;
