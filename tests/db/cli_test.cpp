@@ -41,10 +41,7 @@ TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
     EXPECT_EQ(other.status, 0) << other.err.constData();
 }
 
-class CliDatabase : public testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
-};
+class CliDatabase : public testsupport::EngineTest {};
 
 TEST_P(CliDatabase, UpgradePrintsWhatRan)
 {
@@ -85,8 +82,7 @@ TEST_P(CliDatabase, UnreachableDatabaseIsAnErrorWithTheServersText)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CliDatabase, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(CliDatabase);
 
 TEST(CliUsage, MistakesGiveStatusTwo)
 {

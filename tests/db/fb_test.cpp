@@ -4,39 +4,45 @@
 #include "core/walltime.h"
 #include "db/fb.h"
 #include "db/datamodule.h"
+#include "db/printoutheader.h"
 #include "support/testdb.h"
+#include "support/testsupport.h"
 
 #include <QRegularExpression>
 
-using testsupport::Engine;
-using testsupport::TestDatabase;
+using testsupport::errorFrom;
 
 namespace {
 
-class DbLayer : public testing::TestWithParam<Engine> {
+// The insert of one sample row, every column a named parameter; the ones not set stay NULL.
+const QString kInsertSample = QStringLiteral(
+    "insert into pozycje (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
+    "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4 )\n"
+    "values \n"
+    "( :ID_REJ,  :DATA,  :TEMP_OTOCZENIA, :P1,  :P2,  :P3,  :P4,  :TYP1,  :TYP2,  :TYP3,  :TYP4,  :DRZWI,  "
+    ":ALARMY,  :TYP_REKORDU,  :FLAGA ,  :DRZWI2,  :DRZWI3,  :DRZWI4)");
+
+class DbLayer : public testsupport::DatabaseTest {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_SERVER(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam());
-        db->connect(dm);
-    }
-    // The one value of a one-row query.
+    // The one value of a one-row query (valid until the next call).
     fb::Field one(const QString &sql)
     {
-        dm.qTmp.setSql(sql);
-        dm.qTmp.open();
-        EXPECT_FALSE(dm.qTmp.eof()) << sql.toStdString();
-        return dm.qTmp.field(0);
+        valueQuery.setSql(sql);
+        valueQuery.open();
+        EXPECT_FALSE(valueQuery.eof()) << sql.toStdString();
+        return valueQuery.field(0);
     }
-    bool insertRecorder(int nr, const QString &name)
+    // Adds a recorder through the module's executeAndCommit; false when refused.
+    static bool insertRecorder(DataModule &module, int nr, const QString &name)
     {
-        dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, :NAZWA)").arg(nr));
-        dm.qZmienbaze.param(u"NAZWA").setString(name);
-        return dm.executeAndCommit(dm.qZmienbaze);
+        fb::Query insert{module.database, module.editTransaction};
+        insert.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, :NAZWA)").arg(nr));
+        insert.param(u"NAZWA").setString(name);
+        return module.executeAndCommit(insert);
     }
-    std::unique_ptr<TestDatabase> db;
-    DataModule dm;
+    bool insertRecorder(int nr, const QString &name) { return insertRecorder(dm, nr, name); }
+
+    fb::Query valueQuery{dm.database, dm.browseTransaction};
 };
 
 TEST_P(DbLayer, TextsTravelAsWindows1251)
@@ -54,32 +60,32 @@ TEST_P(DbLayer, TextsTravelAsWindows1251)
         {QStringLiteral("Ѓѓ€ђ"), QStringLiteral("ГгEд")},
         {QString(), QString()},
     };
+    fb::Query readNameAndBytes{dm.database, dm.browseTransaction};
     int nr = 0;
     for (const Case &c : cases) {
         ASSERT_TRUE(insertRecorder(++nr, c.typed));
-        dm.qTmp.setSql(QStringLiteral(
+        readNameAndBytes.setSql(QStringLiteral(
             "select NAZWA, cast(cast(NAZWA as varchar(100) character set win1250) as varchar(100) character set octets)"
             " as RAW from REJESTRATORY where NR_REJ = %1").arg(nr));
-        dm.qTmp.open();
-        EXPECT_EQ(dm.qTmp.field(u"NAZWA").toString(), c.readBack);
-        EXPECT_EQ(dm.qTmp.field(u"raw").toBytes(), toWindows1251(c.readBack));
+        readNameAndBytes.open();
+        EXPECT_EQ(readNameAndBytes.field(u"NAZWA").toString(), c.readBack);
+        EXPECT_EQ(readNameAndBytes.field(u"raw").toBytes(), toWindows1251(c.readBack));
     }
     // What another workstation sees: the same bytes read as WIN1250 by the server.
-    dm.qTmp.setSql(QStringLiteral("select NAZWA from REJESTRATORY where NAZWA = :N"));
-    dm.qTmp.param(u"N").setString(QStringLiteral("Naczepa KR 12345"));
-    dm.qTmp.open();
-    EXPECT_FALSE(dm.qTmp.eof());
+    fb::Query findByName{dm.database, dm.browseTransaction};
+    findByName.setSql(QStringLiteral("select NAZWA from REJESTRATORY where NAZWA = :N"));
+    findByName.param(u"N").setString(QStringLiteral("Naczepa KR 12345"));
+    findByName.open();
+    EXPECT_FALSE(findByName.eof());
 }
 
 TEST_P(DbLayer, TextLongerThanItsColumnIsRefused)
 {
-    dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, REJESTRACJA) values (1, :R)"));
-    dm.qZmienbaze.param(u"R").setString(QStringLiteral("1234567890123456"));  // 16 for 15
-    try {
-        dm.qZmienbaze.execute();
-        FAIL() << "no error";
-    } catch (const fb::DbError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("string right truncation"))) << e.what();
+    fb::Query insert{dm.database, dm.editTransaction};
+    insert.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ, REJESTRACJA) values (1, :R)"));
+    insert.param(u"R").setString(QStringLiteral("1234567890123456"));  // 16 for 15
+    if (const auto e = errorFrom<fb::DbError>([&] { insert.execute(); })) {
+        EXPECT_TRUE(e->text().contains(QStringLiteral("string right truncation"))) << e->what();
     }
     dm.editTransaction.rollback();
 }
@@ -88,29 +94,32 @@ TEST_P(DbLayer, NumericNullAndIntegerValues)
 {
     const double values[] = {-300.0, -4.5, 57, 0, 25.3, -3000, 1234567.89};
     const QDateTime t0 = wallTime(QDate(2024, 1, 1), QTime(0, 0));
+    fb::Query insertSample{dm.database, dm.editTransaction};
+    insertSample.setSql(kInsertSample);
     int i = 0;
     for (double v : values) {
-        dm.qDodajProbke.clearParams();
-        dm.qDodajProbke.param(u"ID_REJ").setInt(7);
-        dm.qDodajProbke.param(u"DATA").setDateTime(t0.addSecs(i++));
-        dm.qDodajProbke.param(u"P1").setDouble(v);
-        dm.qDodajProbke.param(u"TYP1").setInt(32768);
-        ASSERT_TRUE(dm.executeAndCommit(dm.qDodajProbke));
+        insertSample.clearParams();
+        insertSample.param(u"ID_REJ").setInt(7);
+        insertSample.param(u"DATA").setDateTime(t0.addSecs(i++));
+        insertSample.param(u"P1").setDouble(v);
+        insertSample.param(u"TYP1").setInt(32768);
+        ASSERT_TRUE(dm.executeAndCommit(insertSample));
     }
-    dm.qTmp.setSql(QStringLiteral("select * from POZYCJE where ID_REJ = 7 order by DATA"));
-    dm.qTmp.open();
+    fb::Query readSamples{dm.database, dm.browseTransaction};
+    readSamples.setSql(QStringLiteral("select * from POZYCJE where ID_REJ = 7 order by DATA"));
+    readSamples.open();
     for (double v : values) {
-        ASSERT_FALSE(dm.qTmp.eof());
-        EXPECT_DOUBLE_EQ(dm.qTmp.field(u"P1").toDouble(), v);
-        EXPECT_FALSE(dm.qTmp.field(u"P1").isNull());
-        EXPECT_TRUE(dm.qTmp.field(u"P2").isNull());
-        EXPECT_EQ(dm.qTmp.field(u"P2").toDouble(), 0);
-        EXPECT_TRUE(dm.qTmp.field(u"DRZWI").isNull());
-        EXPECT_EQ(dm.qTmp.field(u"TYP1").toInt(), 32768);
-        EXPECT_EQ(dm.qTmp.field(u"ID_REJ").toInt(), 7);
-        dm.qTmp.next();
+        ASSERT_FALSE(readSamples.eof());
+        EXPECT_DOUBLE_EQ(readSamples.field(u"P1").toDouble(), v);
+        EXPECT_FALSE(readSamples.field(u"P1").isNull());
+        EXPECT_TRUE(readSamples.field(u"P2").isNull());
+        EXPECT_EQ(readSamples.field(u"P2").toDouble(), 0);
+        EXPECT_TRUE(readSamples.field(u"DRZWI").isNull());
+        EXPECT_EQ(readSamples.field(u"TYP1").toInt(), 32768);
+        EXPECT_EQ(readSamples.field(u"ID_REJ").toInt(), 7);
+        readSamples.next();
     }
-    EXPECT_TRUE(dm.qTmp.eof());
+    EXPECT_TRUE(readSamples.eof());
     // Stored as hundredths exactly.
     EXPECT_EQ(one(QStringLiteral("select cast(P1 * 100 as integer) from POZYCJE where ID_REJ = 7 and DATA = "
                                  "'2024-01-01 00:00:01'")).toInt(), -450);
@@ -122,15 +131,14 @@ TEST_P(DbLayer, BlobTextKeepsLineEnds)
 {
     const QString header = QStringLiteral("ООО «Хладотранс»\r\nул. Ленина, 5\r\nLine 3 ąę\r\n") +
                            QString(20000, QLatin1Char('x')) + QStringLiteral("\r\n");
-    dm.qZmienbaze.setSql(QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, :NAGLOWEK)"));
-    dm.qZmienbaze.param(u"NAGLOWEK").setString(header);
-    ASSERT_TRUE(dm.executeAndCommit(dm.qZmienbaze));
-    dm.qParamWydruku.open();
-    ASSERT_FALSE(dm.qParamWydruku.eof());
+    fb::Query insertHeader{dm.database, dm.editTransaction};
+    insertHeader.setSql(QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, :NAGLOWEK)"));
+    insertHeader.param(u"NAGLOWEK").setString(header);
+    ASSERT_TRUE(dm.executeAndCommit(insertHeader));
     QString expected = header;
     expected.replace(QStringLiteral("ąę"), QStringLiteral("ae"));
-    EXPECT_EQ(dm.qParamWydruku.field(u"NAGLOWEK").toString(), expected);
-    EXPECT_TRUE(dm.qParamWydruku.field(u"STOPKA").isNull());
+    EXPECT_EQ(readPrintoutHeader(dm), expected);
+    EXPECT_TRUE(one(QStringLiteral("select STOPKA from WYDRUKI")).isNull());
     // The server holds the text as characters, not as raw bytes.
     EXPECT_EQ(one(QStringLiteral("select char_length(NAGLOWEK) from WYDRUKI")).toInt(), expected.size());
 }
@@ -145,20 +153,22 @@ TEST_P(DbLayer, TimesStayNaiveInsideDaylightSavingGap)
         wallTimeFromSecs(0xFFFFFFFFLL),  // 2106-02-07 06:28:15
         wallTime(QDate(1969, 12, 31), QTime(23, 59, 59)),
     };
+    fb::Query insertDelivery{dm.database, dm.editTransaction};
+    fb::Query findDelivery{dm.database, dm.browseTransaction};
     int id = 0;
     for (const QDateTime &t : times) {
-        dm.qZapiszTMP.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, NR_DOSTAWY_DRUK  ) "
-                                            "values (%1,1, :DATA_START,0)").arg(++id));
-        dm.qZapiszTMP.param(u"DATA_START").setDateTime(t);
-        ASSERT_TRUE(dm.executeAndCommit(dm.qZapiszTMP));
-        dm.qTmp.setSql(QStringLiteral("select DATA_START, cast(DATA_START as varchar(30)) as TXT, DATA_KONIEC from "
-                                      "DOSTAWY where DATA_START = :DATA"));
-        dm.qTmp.param(u"DATA").setDateTime(t);
-        dm.qTmp.open();
-        ASSERT_FALSE(dm.qTmp.eof()) << t.toString(Qt::ISODate).toStdString();
-        EXPECT_EQ(dm.qTmp.field(u"DATA_START").toDateTime(), t);
-        EXPECT_EQ(dm.qTmp.field(u"TXT").toString(), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.0000")));
-        EXPECT_FALSE(dm.qTmp.field(u"DATA_KONIEC").toDateTime().isValid());
+        insertDelivery.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, NR_DOSTAWY_DRUK  ) "
+                                             "values (%1,1, :DATA_START,0)").arg(++id));
+        insertDelivery.param(u"DATA_START").setDateTime(t);
+        ASSERT_TRUE(dm.executeAndCommit(insertDelivery));
+        findDelivery.setSql(QStringLiteral("select DATA_START, cast(DATA_START as varchar(30)) as TXT, DATA_KONIEC from "
+                                           "DOSTAWY where DATA_START = :DATA"));
+        findDelivery.param(u"DATA").setDateTime(t);
+        findDelivery.open();
+        ASSERT_FALSE(findDelivery.eof()) << t.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(findDelivery.field(u"DATA_START").toDateTime(), t);
+        EXPECT_EQ(findDelivery.field(u"TXT").toString(), t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.0000")));
+        EXPECT_FALSE(findDelivery.field(u"DATA_KONIEC").toDateTime().isValid());
     }
 }
 
@@ -173,57 +183,51 @@ TEST_P(DbLayer, ExecuteAndCommitRollsBackARefusedChange)
     EXPECT_EQ(one(QStringLiteral("select count(*) from REJESTRATORY")).toInt(), 2);
 
     // A statement the server cannot prepare: false as well, nothing left open.
-    dm.qZmienbaze.setSql(QStringLiteral("update NO_SUCH_TABLE set X = 1"));
-    EXPECT_FALSE(dm.executeAndCommit(dm.qZmienbaze));
+    fb::Query unpreparable{dm.database, dm.editTransaction};
+    unpreparable.setSql(QStringLiteral("update NO_SUCH_TABLE set X = 1"));
+    EXPECT_FALSE(dm.executeAndCommit(unpreparable));
     EXPECT_FALSE(dm.editTransaction.active());
 }
 
 TEST_P(DbLayer, BrowseTransactionSeesLaterCommits)
 {
-    dm.qTmp.setSql(QStringLiteral("select count(*) as N from REJESTRATORY"));
-    dm.qTmp.open();
-    EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 0);
+    fb::Query countRecorders{dm.database, dm.browseTransaction};
+    countRecorders.setSql(QStringLiteral("select count(*) as N from REJESTRATORY"));
+    countRecorders.open();
+    EXPECT_EQ(countRecorders.field(u"N").toInt(), 0);
     ASSERT_TRUE(dm.browseTransaction.active());
 
     DataModule other;  // another workstation
     db->connect(other);
-    other.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (42)"));
-    ASSERT_TRUE(other.executeAndCommit(other.qZmienbaze));
+    ASSERT_TRUE(insertRecorder(other, 42, QStringLiteral("R42")));
 
-    dm.qTmp.open();  // the same, still active, transaction
+    countRecorders.open();  // the same, still active, transaction
     EXPECT_TRUE(dm.browseTransaction.active());
-    EXPECT_EQ(dm.qTmp.field(u"N").toInt(), 1);
+    EXPECT_EQ(countRecorders.field(u"N").toInt(), 1);
 }
 
 TEST_P(DbLayer, RefusalsCarryTheServersText)
 {
-    dm.qTmp.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
-    try {
-        dm.qTmp.open();
-        FAIL() << "no error";
-    } catch (const fb::DbError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("Table unknown"))) << e.what();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("NO_SUCH_TABLE"))) << e.what();
+    fb::Query readMissingTable{dm.database, dm.browseTransaction};
+    readMissingTable.setSql(QStringLiteral("select * from NO_SUCH_TABLE"));
+    if (const auto e = errorFrom<fb::DbError>([&] { readMissingTable.open(); })) {
+        EXPECT_TRUE(e->text().contains(QStringLiteral("Table unknown"))) << e->what();
+        EXPECT_TRUE(e->text().contains(QStringLiteral("NO_SUCH_TABLE"))) << e->what();
     }
 
     ASSERT_TRUE(insertRecorder(1, QStringLiteral("x")));
-    dm.qZmienbaze.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (1)"));
-    try {
-        dm.qZmienbaze.execute();
-        FAIL() << "no error";
-    } catch (const fb::DbError &e) {
-        EXPECT_TRUE(e.isDuplicateKey()) << e.what();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("PK_REJESTRATORY"))) << e.what();
+    fb::Query insertAgain{dm.database, dm.editTransaction};
+    insertAgain.setSql(QStringLiteral("insert into REJESTRATORY (NR_REJ) values (1)"));
+    if (const auto e = errorFrom<fb::DbError>([&] { insertAgain.execute(); })) {
+        EXPECT_TRUE(e->isDuplicateKey()) << e->what();
+        EXPECT_TRUE(e->text().contains(QStringLiteral("PK_REJESTRATORY"))) << e->what();
     }
     dm.editTransaction.rollback();
 
     DataModule lost;
-    lost.setCredentials(QStringLiteral("SYSDBA"), testsupport::serverPassword());
-    try {
-        lost.connect(db->connectionString() + QStringLiteral(".missing"));
-        FAIL() << "no error";
-    } catch (const fb::DbError &e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("No such file"))) << e.what();
+    lost.setCredentials(QStringLiteral("SYSDBA"), testsupport::passwordFor(GetParam()));
+    if (const auto e = errorFrom<fb::DbError>([&] { lost.connect(db->connectionString() + QStringLiteral(".missing")); })) {
+        EXPECT_TRUE(e->text().contains(QStringLiteral("No such file"))) << e->what();
     }
     EXPECT_FALSE(lost.database.connected());
 }
@@ -246,17 +250,17 @@ TEST_P(DbLayer, ConnectDatabaseReportsWithLocalTime)
 TEST_P(DbLayer, NamedParametersRepeatAndSkipLiterals)
 {
     ASSERT_TRUE(insertRecorder(1, QStringLiteral("it's :NOT a parameter")));
-    dm.qTmp.setSql(QStringLiteral("select NR_REJ from REJESTRATORY -- :NOPE\n"
-                                  "where NAZWA = 'it''s :NOT a parameter' /* :NEITHER */ and NR_REJ between :N and :N"));
-    dm.qTmp.param(u"n").setInt(1);
-    dm.qTmp.open();
-    ASSERT_FALSE(dm.qTmp.eof());
-    EXPECT_EQ(dm.qTmp.field(u"NR_REJ").toInt(), 1);
-    EXPECT_THROW(dm.qTmp.param(u"NOT"), fb::DbError);
+    fb::Query findRecorder{dm.database, dm.browseTransaction};
+    findRecorder.setSql(QStringLiteral("select NR_REJ from REJESTRATORY -- :NOPE\n"
+                                       "where NAZWA = 'it''s :NOT a parameter' /* :NEITHER */ and NR_REJ between :N and :N"));
+    findRecorder.param(u"n").setInt(1);
+    findRecorder.open();
+    ASSERT_FALSE(findRecorder.eof());
+    EXPECT_EQ(findRecorder.field(u"NR_REJ").toInt(), 1);
+    EXPECT_THROW(findRecorder.param(u"NOT"), fb::DbError);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DbLayer, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(DbLayer);
 
 TEST(NamedParams, Translation)
 {

@@ -7,6 +7,8 @@
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "import/import.h"
+#include "import/registration.h"
+#include "recorder/importrules.h"
 #include "recorder/memoryimage.h"
 #include "support/testdb.h"
 #include "support/testsupport.h"
@@ -138,7 +140,7 @@ struct Model {
 Model stored(DataModule &dm)
 {
     Model m;
-    fb::Query &q = dm.qTmp;
+    fb::Query q{dm.database, dm.browseTransaction};
     q.setSql(QStringLiteral("select * from POZYCJE"));
     for (q.open(); !q.eof(); q.next()) {
         SampleRowModel row{q.field(u"TEMP_OTOCZENIA").toInt(), {}, {}, {}, q.field(u"ALARMY").toInt(),
@@ -215,13 +217,11 @@ std::vector<Record> randomRecords(std::mt19937 &rng, int count, quint32 base)
     return records;
 }
 
-class Import : public testing::TestWithParam<Engine> {
+class Import : public testsupport::DatabaseTest {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_SERVER(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam());
-        db->connect(dm);
+        DatabaseTest::SetUp();
         registerAll.registerRecorder = [this](int serial, const HeaderBlock &header) {
             return insertRecorder(dm, proposeRecorder(serial, header));
         };
@@ -234,8 +234,6 @@ protected:
     }
     ImportSummary import(const QByteArray &bytes) { return importImage(dm, write(bytes), registerAll); }
 
-    std::unique_ptr<TestDatabase> db;
-    DataModule dm;
     ImportCallbacks registerAll;
     int files = 0;
 };
@@ -370,18 +368,22 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     EXPECT_EQ(stored(dm).samples.size(), 4990u);
 
     // The connection is cut by the server midway (another session deletes ours).
-    dm.qTmp.setSql(QStringLiteral("select current_connection from rdb$database"));
-    dm.qTmp.open();
-    const qint64 ours = dm.qTmp.field(0).toInt64();
-    dm.qTmp.close();
+    qint64 ours = 0;
+    {
+        fb::Query readConnectionId{dm.database, dm.browseTransaction};
+        readConnectionId.setSql(QStringLiteral("select current_connection from rdb$database"));
+        readConnectionId.open();
+        ours = readConnectionId.field(0).toInt64();
+    }
     DataModule admin;
     db->connect(admin);
+    fb::Query endConnection{admin.database, admin.editTransaction};
+    endConnection.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(ours));
     ImportCallbacks cut = registerAll;
     int calls = 0;
     cut.cancelRequested = [&] {
         if (++calls == 9000) {
-            admin.qZmienbaze.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(ours));
-            EXPECT_TRUE(admin.executeAndCommit(admin.qZmienbaze));
+            EXPECT_TRUE(admin.executeAndCommit(endConnection));
         }
         return false;
     };
@@ -393,7 +395,7 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     expectSame(stored(dm), model);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Import, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(Import);
 
 TEST(ImportConcurrently, TwoWorkstationsLoseAndDuplicateNoDelivery)
 {

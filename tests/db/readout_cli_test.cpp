@@ -9,19 +9,19 @@
 
 #include <memory>
 
-using testsupport::Engine;
 using testsupport::RecorderDrive;
 using testsupport::runCli;
 using testsupport::TestDatabase;
 
 namespace {
 
-class CliReadout : public testing::TestWithParam<Engine> {
+class CliReadout : public testsupport::EngineTest {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_SERVER(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Upgraded);
+        EngineTest::SetUp();
+        if (!IsSkipped())
+            db = std::make_unique<TestDatabase>(GetParam(), TestDatabase::Upgraded);
     }
 
     testsupport::CliResult readout(const QStringList &extra = {})
@@ -85,7 +85,6 @@ TEST_P(CliReadout, WithoutARecorderDriveOrImage)
     EXPECT_EQ(usage.status, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CliReadout, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(CliReadout);
 
 } // namespace

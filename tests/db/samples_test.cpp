@@ -8,8 +8,6 @@
 #include <random>
 #include <set>
 
-using testsupport::Engine;
-using testsupport::TestDatabase;
 
 namespace {
 
@@ -88,14 +86,10 @@ std::vector<Case> cases()
     };
 }
 
-class StoredTimes : public testing::TestWithParam<Engine> {};
+class StoredTimes : public testsupport::DatabaseTest {};
 
 TEST_P(StoredTimes, EqualReadingTheTable)
 {
-    SKIP_WITHOUT_SERVER(GetParam());
-    TestDatabase db(GetParam());
-    DataModule dm;
-    db.connect(dm);
     for (const Case &c : cases()) {
         QStringList inserts = {QStringLiteral("delete from POZYCJE")};
         std::set<qint64> expected;
@@ -107,13 +101,13 @@ TEST_P(StoredTimes, EqualReadingTheTable)
             if (r.recorder == 5 && r.fractionMs == 0 && asked.count(r.secs))
                 expected.insert(r.secs);
         }
-        db.exec(inserts);
+        db->exec(inserts);
         StoredSampleTimes lookUp(dm, 5);
         const auto found = lookUp.lookUp(c.asked);
         EXPECT_EQ(std::set<qint64>(found.begin(), found.end()), expected) << c.name;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoredTimes, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(StoredTimes);
 
 } // namespace

@@ -1,17 +1,15 @@
 // The schema upgrade on databases of every age, embedded and on the server.
 #include "db/schema.h"
 #include "db/datamodule.h"
+#include "db/printoutheader.h"
 #include "support/testdb.h"
 
-using testsupport::Engine;
 using testsupport::TestDatabase;
 
 namespace {
 
-class Upgrade : public testing::TestWithParam<Engine> {
+class Upgrade : public testsupport::EngineTest {
 protected:
-    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
-
     static QStringList statements(const QVector<UpgradeStep> &steps)
     {
         QStringList list;
@@ -36,17 +34,17 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
     EXPECT_EQ(ran[4], QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)"));
     EXPECT_EQ(ran[12], QStringLiteral("alter table POZYCJE add  DRZWI4 INTEGER"));
 
-    dm.qTmp.setSql(QStringLiteral("select * from REJESTRATORY"));
-    dm.qTmp.open();
+    fb::Query readRows{dm.database, dm.browseTransaction};
+    readRows.setSql(QStringLiteral("select * from REJESTRATORY"));
+    readRows.open();
     for (const char *column : {"TYP_REJ", "NAZWAK1", "NAZWAK4", "NAZWAD1", "NAZWAD4"})
-        EXPECT_TRUE(dm.qTmp.field(QString::fromLatin1(column)).isNull()) << column;
-    EXPECT_EQ(dm.qTmp.field(u"NAZWA").toString(), QStringLiteral("R1"));
-    dm.qTmp.setSql(QStringLiteral("select * from POZYCJE"));
-    dm.qTmp.open();
-    EXPECT_TRUE(dm.qTmp.field(u"DRZWI2").isNull());
-    EXPECT_TRUE(dm.qTmp.field(u"DRZWI4").isNull());
-    dm.qParamWydruku.open();
-    EXPECT_TRUE(dm.qParamWydruku.isEmpty());
+        EXPECT_TRUE(readRows.field(QString::fromLatin1(column)).isNull()) << column;
+    EXPECT_EQ(readRows.field(u"NAZWA").toString(), QStringLiteral("R1"));
+    readRows.setSql(QStringLiteral("select * from POZYCJE"));
+    readRows.open();
+    EXPECT_TRUE(readRows.field(u"DRZWI2").isNull());
+    EXPECT_TRUE(readRows.field(u"DRZWI4").isNull());
+    EXPECT_FALSE(readPrintoutHeader(dm).has_value());  // the new table is there, empty
 
     // Up to date now: all thirteen probes succeed, nothing runs.
     EXPECT_TRUE(upgradeSchema(dm).isEmpty());
@@ -73,12 +71,12 @@ TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
     for (int i = 0; i < 13; ++i)
         EXPECT_EQ(ran[i].done, i == 0 || i >= 10) << ran[i].statement.toStdString();
     EXPECT_FALSE(dm.editTransaction.active());
-    dm.qTmp.setSql(QStringLiteral("select DRZWI4 from POZYCJE"));
-    EXPECT_NO_THROW(dm.qTmp.open());
+    fb::Query readNewColumn{dm.database, dm.browseTransaction};
+    readNewColumn.setSql(QStringLiteral("select DRZWI4 from POZYCJE"));
+    EXPECT_NO_THROW(readNewColumn.open());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Upgrade, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(Upgrade);
 
 TEST(UpgradeWithoutConnection, TheFirstStatementsErrorReachesTheCaller)
 {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using testsupport::errorText;
+
 namespace {
 
 // A header as a recorder would hold it: every byte set, the unread areas
@@ -118,18 +120,12 @@ TEST(ConfigBlock, ValuesThatDoNotFitAreRefusedNamingTheField)
         {"PreAlarmDelay3", "256"},    {"ExtraAlarmMinShift3", "-10.1"}, {"ExtraAlarmMaxShift1", "10.06"},
     };
     for (const auto &[name, value] : cases) {
-        try {
-            withEdits(header, {{name, value}});
-            ADD_FAILURE() << qPrintable(name) << "=" << qPrintable(value) << " was accepted";
-        } catch (const Error &e) {
-            EXPECT_TRUE(e.text().startsWith(name + ": " + value + " is out of range")) << e.what();
-        }
+        SCOPED_TRACE(qPrintable(name + "=" + value));
+        const QString text = errorText([&] { withEdits(header, {{name, value}}); });
+        EXPECT_TRUE(text.startsWith(name + ": " + value + " is out of range")) << qPrintable(text);
     }
-    try {
-        withEdits(header, {{"AlarmMax2", "3300"}});
-    } catch (const Error &e) {
-        EXPECT_EQ(e.text(), "AlarmMax2: 3300 is out of range -3276.8 .. 3276.7");
-    }
+    EXPECT_EQ(errorText([&] { withEdits(header, {{"AlarmMax2", "3300"}}); }),
+              "AlarmMax2: 3300 is out of range -3276.8 .. 3276.7");
     RecorderSettings s = settingsFromHeader(header);
     s.preAlarmMin[0] = std::nan("");
     EXPECT_THROW(buildConfigBlock(header, s), Error);
@@ -147,13 +143,10 @@ TEST(ConfigBlock, SettingFromTextRefusesFieldsAndValuesItCannotSet)
         {"AlarmDelay1", ""},
     };
     for (const auto &[name, value] : cases) {
+        SCOPED_TRACE(qPrintable(name + "=" + value));
         RecorderSettings s;
-        try {
-            setSettingFromText(s, name, value);
-            ADD_FAILURE() << qPrintable(name) << "=" << qPrintable(value) << " was accepted";
-        } catch (const Error &e) {
-            EXPECT_TRUE(e.text().startsWith(name + ":")) << e.what();
-        }
+        const QString text = errorText([&] { setSettingFromText(s, name, value); });
+        EXPECT_TRUE(text.startsWith(name + ":")) << qPrintable(text);
     }
 }
 

@@ -115,13 +115,9 @@ TEST(RecorderImage, ShortFilesAreRefused)
     QTemporaryDir dir;
     const QString path = dir.filePath("short.bin");
     testsupport::writeFile(path, QByteArray(100, '\0'));
-    try {
-        readHeaderBlock(path);
-        FAIL() << "a 100-byte file was read as a header block";
-    } catch (const Error &e) {
-        EXPECT_TRUE(e.text().contains("not a recorder image")) << e.what();
-        EXPECT_TRUE(e.text().contains(path)) << e.what();
-    }
+    const QString text = testsupport::errorText([&] { readHeaderBlock(path); });
+    EXPECT_TRUE(text.contains("not a recorder image")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(path)) << qPrintable(text);
     EXPECT_THROW(MemoryImage::load(path), Error);
     EXPECT_THROW(readHeaderBlock(dir.filePath("missing.bin")), Error);
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using testsupport::errorText;
 using testsupport::readFile;
 using testsupport::RecorderDrive;
 using testsupport::writeFile;
@@ -76,12 +77,16 @@ struct Steps {
     }
 };
 
-TEST(copyImageFile, AdvancesByTheBytesOfEachBlock)
-{
+// copyImageFile from a recorder image to its copy, both in a folder of the test's own.
+class ImageCopy : public testing::Test {
+protected:
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("data0000.bin"));
     const QString dump = dir.filePath(QStringLiteral("dump0.bin"));
+};
 
+TEST_F(ImageCopy, AdvancesByTheBytesOfEachBlock)
+{
     QByteArray image(2097152, '\0');
     for (qsizetype i = 0; i < image.size(); ++i)
         image[i] = char(i * 7 + i / 4097);
@@ -125,21 +130,8 @@ private:
     void (*m_signal)(int);
 };
 
-QString copyError(const QString &source, const QString &destination, const CopyProgress &progress = {})
+TEST_F(ImageCopy, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
 {
-    try {
-        copyImageFile(source, destination, progress);
-    } catch (const Error &e) {
-        return e.text();
-    }
-    return QString();
-}
-
-TEST(copyImageFile, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
-{
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("data0000.bin"));
-    const QString dump = dir.filePath(QStringLiteral("dump0.bin"));
     const QByteArray last = RecorderDrive::simulated(1001);
     writeFile(dump, last);
     writeFile(source, RecorderDrive::simulated(1002));
@@ -148,22 +140,24 @@ TEST(copyImageFile, AFailedCopyLeavesTheLastCopyAndNoTemporaryFile)
     QString text;
     {
         FileSizeLimit limit(300000);
-        text = copyError(source, dump);
+        text = errorText([&] { copyImageFile(source, dump); });
     }
     EXPECT_TRUE(text.contains(QStringLiteral("File too large"))) << text.toStdString();
     EXPECT_EQ(readFile(dump), last);
 
     // The image cut short under the copy, as when the drive goes.
     int blocks = 0;
-    text = copyError(source, dump, [&](qint64, qint64) {
-        if (++blocks == 100)
-            QFile::resize(source, 200000);
+    text = errorText([&] {
+        copyImageFile(source, dump, [&](qint64, qint64) {
+            if (++blocks == 100)
+                QFile::resize(source, 200000);
+        });
     });
     EXPECT_TRUE(text.contains(QStringLiteral("ended after"))) << text.toStdString();
     EXPECT_EQ(readFile(dump), last);
 
     // A source that is not there.
-    text = copyError(dir.filePath(QStringLiteral("missing.bin")), dump);
+    text = errorText([&] { copyImageFile(dir.filePath(QStringLiteral("missing.bin")), dump); });
     EXPECT_TRUE(text.contains(QStringLiteral("No such file"))) << text.toStdString();
 
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("data0000.bin"), QStringLiteral("dump0.bin")}));

@@ -50,12 +50,8 @@ TEST(UnbufferedRead, RefusesWhatCannotBeRead)
 {
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing.bin"));
-    try {
-        readUnbuffered(missing);
-        ADD_FAILURE() << "a missing file was read";
-    } catch (const Error &e) {
-        EXPECT_TRUE(e.text().startsWith(missing)) << e.text().toStdString();
-    }
+    const QString text = testsupport::errorText([&] { readUnbuffered(missing); });
+    EXPECT_TRUE(text.startsWith(missing)) << text.toStdString();
     EXPECT_THROW(readUnbuffered(dir.path()), Error);  // a folder
     testsupport::writeFile(dir.filePath(QStringLiteral("f.bin")), pattern(1024));
     EXPECT_THROW(readUnbuffered(dir.filePath(QStringLiteral("f.bin")), 100), Error);

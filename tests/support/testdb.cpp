@@ -11,6 +11,8 @@ bool serverAvailable() { return !qEnvironmentVariableIsEmpty("KRIOTRAKR_TEST_SER
 
 QString serverPassword() { return qEnvironmentVariable("KRIOTRAKR_TEST_SERVER_PASSWORD"); }
 
+QString passwordFor(Engine engine) { return engine == Engine::Server ? serverPassword() : QString(); }
+
 TestDatabase::TestDatabase(Engine engine, Content content) : m_engine(engine)
 {
     const QString name = QStringLiteral("t-") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".fdb");
@@ -20,7 +22,7 @@ TestDatabase::TestDatabase(Engine engine, Content content) : m_engine(engine)
     else
         m_connection = m_dir.filePath(name);
     fb::Database db;
-    db.params.password = engine == Engine::Server ? serverPassword() : QString();
+    db.params.password = passwordFor(engine);
     if (content == Empty) {
         db.databaseName = m_connection;
         db.params.embedded = engine == Engine::Embedded;
@@ -41,8 +43,7 @@ TestDatabase::~TestDatabase()
 {
     try {
         fb::Database db;
-        db.params.password = m_engine == Engine::Server ? serverPassword() : QString();
-        connection::open(db, m_connection);
+        open(db);
         db.drop();
     } catch (const std::exception &e) {
         ADD_FAILURE() << "could not drop the test database: " << e.what();
@@ -51,15 +52,20 @@ TestDatabase::~TestDatabase()
 
 void TestDatabase::connect(DataModule &dm) const
 {
-    dm.setCredentials(QStringLiteral("SYSDBA"), m_engine == Engine::Server ? serverPassword() : QString());
+    dm.setCredentials(QStringLiteral("SYSDBA"), passwordFor(m_engine));
     dm.connect(m_connection);
+}
+
+void TestDatabase::open(fb::Database &db) const
+{
+    db.params.password = passwordFor(m_engine);
+    connection::open(db, m_connection);
 }
 
 void TestDatabase::exec(const QStringList &statements) const
 {
     fb::Database db;
-    db.params.password = m_engine == Engine::Server ? serverPassword() : QString();
-    connection::open(db, m_connection);
+    open(db);
     fb::Transaction tr(db);
     fb::Query q(db, tr);
     for (const QString &sql : statements) {
@@ -67,6 +73,43 @@ void TestDatabase::exec(const QStringList &statements) const
         q.execute();
         tr.commit();
     }
+}
+
+int TestDatabase::countRows(const QString &sql) const
+{
+    fb::Database db;
+    open(db);
+    fb::Transaction tr(db);
+    fb::Query q(db, tr);
+    q.setSql(sql);
+    int rows = 0;
+    for (q.open(); !q.eof(); q.next())
+        ++rows;
+    q.close();
+    tr.commit();
+    return rows;
+}
+
+DatabaseTest::DatabaseTest(DataModule *module)
+    : m_ownModule(module ? nullptr : std::make_unique<DataModule>()), dm(module ? *module : *m_ownModule)
+{
+}
+
+DatabaseTest::~DatabaseTest() = default;
+
+void DatabaseTest::SetUp()
+{
+    EngineTest::SetUp();
+    if (IsSkipped())
+        return;
+    db = std::make_unique<TestDatabase>(GetParam());
+    db->connect(dm);
+}
+
+void DatabaseTest::TearDown()
+{
+    dm.database.close();  // before its database is dropped
+    db.reset();
 }
 
 } // namespace testsupport

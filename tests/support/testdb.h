@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace testsupport {
@@ -20,23 +21,32 @@ inline std::string engineName(const testing::TestParamInfo<Engine> &info)
 
 bool serverAvailable();
 QString serverPassword();
+// The password a database of the engine wants ("" for the embedded engine).
+QString passwordFor(Engine engine);
 
 // A database made for one test and dropped after it.
 class TestDatabase {
 public:
-    // withBaseTables: the three base tables only; upgraded: then upgradeSchema too.
+    // Empty: no table; BaseTables: the three base tables only; Upgraded: then upgradeSchema too.
     enum Content { Empty, BaseTables, Upgraded };
     TestDatabase(Engine engine, Content content = Upgraded);
     ~TestDatabase();
+    TestDatabase(const TestDatabase &) = delete;
+    TestDatabase &operator=(const TestDatabase &) = delete;
 
+    Engine engine() const { return m_engine; }
     // The connection string that reaches it (a plain path or "localhost:path").
     const QString &connectionString() const { return m_connection; }
     // A local folder for other files of the test.
     QString folder() const { return m_dir.path(); }
     // Connects a data module to it.
     void connect(DataModule &dm) const;
-    // Runs statements in their own transaction on a connection of its own.
+    // Opens a connection of the caller's own to it.
+    void open(fb::Database &db) const;
+    // Runs statements, each committed, on a connection of its own.
     void exec(const QStringList &statements) const;
+    // The number of rows a query returns, on a connection of its own.
+    int countRows(const QString &sql) const;
 
 private:
     Engine m_engine;
@@ -50,5 +60,36 @@ private:
         if ((engine) == testsupport::Engine::Server && !testsupport::serverAvailable())     \
             GTEST_SKIP() << "no test server (scripts/test-server.sh start sets it up)";     \
     } while (0)
+
+// A test run once on each engine; its server case is skipped when no test server runs.
+// A fixture that overrides SetUp calls this one first and stops when IsSkipped().
+class EngineTest : public testing::TestWithParam<Engine> {
+protected:
+    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
+};
+
+// An engine test on a fresh upgraded database of its own, with a data module
+// connected to it: one of the test's own, or the one given (the program's, for
+// window tests). The connection is closed and the database dropped after the test.
+class DatabaseTest : public EngineTest {
+protected:
+    explicit DatabaseTest(DataModule *module = nullptr);
+    ~DatabaseTest() override;
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    std::unique_ptr<DataModule> m_ownModule;
+
+protected:
+    DataModule &dm;
+    std::unique_ptr<TestDatabase> db;
+};
+
+// Instantiates an engine test suite for the embedded engine and the server.
+#define INSTANTIATE_ON_EACH_ENGINE(suite)                                                                  \
+    INSTANTIATE_TEST_SUITE_P(Engines, suite,                                                               \
+                             testing::Values(testsupport::Engine::Embedded, testsupport::Engine::Server), \
+                             testsupport::engineName)
 
 } // namespace testsupport
