@@ -19,15 +19,23 @@ protected:
         }
         return list;
     }
+    // A database of the content, changed by the statements, with dm connected to it.
+    void prepare(TestDatabase::Content content, const QStringList &changes)
+    {
+        db = std::make_unique<TestDatabase>(GetParam(), content);
+        db->exec(changes);
+        db->connect(dm);
+    }
+
+    std::unique_ptr<TestDatabase> db;
+    DataModule dm;
 };
 
 TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
 {
-    TestDatabase db(GetParam(), TestDatabase::BaseTables);
-    db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
+    prepare(TestDatabase::BaseTables,
+            {QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
              QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (1, '2024-05-01 10:00:00', 4.5)")});
-    DataModule dm;
-    db.connect(dm);
     const QStringList ran = statements(upgradeSchema(dm));
     ASSERT_EQ(ran.size(), 13);
     EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table WYDRUKI (  NR INTEGER not null,")));
@@ -52,20 +60,14 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
 
 TEST_P(Upgrade, OneMissingColumnRunsOneStep)
 {
-    TestDatabase db(GetParam(), TestDatabase::Upgraded);
-    db.exec({QStringLiteral("alter table REJESTRATORY drop NAZWAK3")});
-    DataModule dm;
-    db.connect(dm);
+    prepare(TestDatabase::Upgraded, {QStringLiteral("alter table REJESTRATORY drop NAZWAK3")});
     EXPECT_EQ(statements(upgradeSchema(dm)), QStringList{QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)")});
 }
 
 TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
 {
     // No REJESTRATORY table: its nine columns cannot be added, the rest still is.
-    TestDatabase db(GetParam(), TestDatabase::BaseTables);
-    db.exec({QStringLiteral("drop table REJESTRATORY")});
-    DataModule dm;
-    db.connect(dm);
+    prepare(TestDatabase::BaseTables, {QStringLiteral("drop table REJESTRATORY")});
     const QVector<UpgradeStep> ran = upgradeSchema(dm);
     ASSERT_EQ(ran.size(), 13);
     for (int i = 0; i < 13; ++i)

@@ -7,6 +7,18 @@
 
 namespace testsupport {
 
+namespace {
+
+// A connection of its own to a test database, with one transaction and one statement.
+struct OwnConnection {
+    explicit OwnConnection(const TestDatabase &target) { target.open(db); }
+    fb::Database db;
+    fb::Transaction tr{db};
+    fb::Query q{db, tr};
+};
+
+} // namespace
+
 bool serverAvailable() { return !qEnvironmentVariableIsEmpty("KRIOTRAKR_TEST_SERVER"); }
 
 QString serverPassword() { return qEnvironmentVariable("KRIOTRAKR_TEST_SERVER_PASSWORD"); }
@@ -64,29 +76,23 @@ void TestDatabase::open(fb::Database &db) const
 
 void TestDatabase::exec(const QStringList &statements) const
 {
-    fb::Database db;
-    open(db);
-    fb::Transaction tr(db);
-    fb::Query q(db, tr);
+    OwnConnection c(*this);
     for (const QString &sql : statements) {
-        q.setSql(sql);
-        q.execute();
-        tr.commit();
+        c.q.setSql(sql);
+        c.q.execute();
+        c.tr.commit();
     }
 }
 
 int TestDatabase::countRows(const QString &sql) const
 {
-    fb::Database db;
-    open(db);
-    fb::Transaction tr(db);
-    fb::Query q(db, tr);
-    q.setSql(sql);
+    OwnConnection c(*this);
+    c.q.setSql(sql);
     int rows = 0;
-    for (q.open(); !q.eof(); q.next())
+    for (c.q.open(); !c.q.eof(); c.q.next())
         ++rows;
-    q.close();
-    tr.commit();
+    c.q.close();
+    c.tr.commit();
     return rows;
 }
 
