@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The layer rules of docs/architecture.md, checked on the sources:
+#  - a file of src/X includes project headers ("Y/...") only from the layers X may use;
+#  - no file outside src/db includes a Firebird header (firebird/..., ibase.h);
+#  - no SQL text outside src/db: no string literal that starts with select, insert,
+#    update, delete, alter, execute block or create table (any case).
+# Prints one line per breach, "file:line: what", and exits 1 when there is any.
+#   check_includes.sh SRC_DIR
+set -euo pipefail
+src=${1:?usage: check_includes.sh SRC_DIR}
+cd "$src"
+
+# What each folder of src may include, itself included.
+declare -A allowed=(
+  [core]="core"
+  [platform]="core platform"
+  [recorder]="core platform recorder"
+  [db]="core platform recorder db"
+  [import]="core platform recorder db import"
+  [ui]="core platform recorder db import ui"
+  [cli]="core platform recorder db import cli"
+  [app]="core platform recorder db import ui app"
+)
+
+breaches=0
+breach() {
+  echo "$src/$1"
+  breaches=$((breaches + 1))
+}
+
+for dir in */; do
+  layer=${dir%/}
+  if [[ -z ${allowed[$layer]+set} ]]; then
+    breach "$layer: no layer rule for this folder (add it to tests/layers/check_includes.sh and docs/architecture.md)"
+    continue
+  fi
+  while IFS= read -r -d '' file; do
+    # Project includes: "Y/..." or <Y/...> where Y is a folder of src.
+    while IFS=: read -r line target; do
+      [[ -d $target ]] || continue
+      [[ " ${allowed[$layer]} " == *" $target "* ]] ||
+        breach "$file:$line: $layer may not include from $target"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z0-9_]+/' "$file" |
+               sed -E 's/^([0-9]+):[^"<]*["<]([A-Za-z0-9_]+)\/.*/\1:\2/')
+    [[ $layer == db ]] && continue
+    while IFS=: read -r line _; do
+      breach "$file:$line: a Firebird header outside src/db"
+    done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<](firebird/|ibase\.h)' "$file" || true)
+    # A literal that starts with an SQL statement, outside comment lines.
+    while IFS=: read -r line _; do
+      breach "$file:$line: SQL text outside src/db"
+    done < <(grep -niE '"[[:space:]]*(select|insert|update|delete|alter|execute[[:space:]]+block|create[[:space:]]+table)([[:space:]]|$)' "$file" |
+               grep -vE '^[0-9]+:[[:space:]]*(//|/\*|\*)' || true)
+  done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
+done
+
+if ((breaches > 0)); then
+  echo "$breaches breach(es) of the layer rules (docs/architecture.md)"
+  exit 1
+fi
