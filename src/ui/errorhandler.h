@@ -3,7 +3,7 @@
 // command is shown in a message box (through the message service) and the
 // program returns to the event loop; it never ends on such an error.
 //
-// Every command slot runs through Command() (or runCommand()); the application
+// Every command slot runs through commandSlot() (or runCommand()); the application
 // object catches whatever still escapes an event handler as a last resort.
 #include <QApplication>
 
@@ -16,9 +16,9 @@ void showError(const std::exception &error);
 // Runs a command; an error escaping it is shown. False when one did.
 bool runCommand(const std::function<void()> &command);
 
-// A slot that runs the callable as a command: connect(button, &QAbstractButton::clicked, this, Command([this] { ... })).
+// A slot that runs the callable as a command: connect(button, &QAbstractButton::clicked, this, commandSlot([this] { ... })).
 template <typename F>
-auto Command(F command)
+auto commandSlot(F command)
 {
     return [command = std::move(command)]() { runCommand(command); };
 }

@@ -5,6 +5,7 @@
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "ui/commandbutton.h"
+#include "ui/drivesearch.h"
 #include "ui/errorhandler.h"
 #include "ui/passwordstore.h"
 #include "ui/pictures.h"
@@ -13,20 +14,17 @@
 #include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
-#include "ui/searchthread.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
 #include "ui/widgetmessages.h"
+#include "ui/windowplacement.h"
 
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScopeGuard>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTimer>
@@ -96,32 +94,23 @@ protected:
     }
 };
 
-struct CommandSpec {
-    const char *icon;
-    const char *label;
+// A command of the main window. Without a handler it is not available and
+// its control is disabled.
+using CommandHandler = void (MainWindow::*)();
+
+struct ButtonCommand {
+    const char *picture;
+    const char *text;  // the caption, or the tool tip of a context button
+    const char *name;  // the button's object name
+    CommandHandler handler;
 };
 
-const CommandSpec kCommands[] = {
-    {"recorder-add", "Добавь регистратор"},   {"recorder-list", "Список регистраторов"},
-    {"setup", "Настройка параметров"},         {"readout", "Считывание регистрации"},
-    {"deliveries", "Список рейсов"},           {"review", "Обзор регистрации"},
-    {"report", "Настройка отчета"},
+struct MenuCommand {
+    QWidget *menu;     // a menu, or the menu bar itself
+    const char *text;
+    const char *name;  // the action's object name
+    CommandHandler handler;
 };
-
-QToolButton *contextButton(QWidget *parent, const char *name, const char *icon, const QString &hint, int left)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setIcon(pictureIcon(QString::fromLatin1(icon), {24, 24}, Qt::white));
-    b->setIconSize({24, 24});
-    b->setGeometry(left, (kTopPanelHeight - kContextButtonSize) / 2, kContextButtonSize, kContextButtonSize);
-    b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral(
-        "QToolButton { background: rgba(255,255,255,18); border: 1px solid rgba(255,255,255,45); border-radius: 6px; }"
-        "QToolButton:hover, QToolButton:pressed { background: #2f86d6; border-color: #6cb4f0; }"));
-    return b;
-}
 
 } // namespace
 
@@ -132,13 +121,10 @@ QString versionText(int major, int minor)
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(kProgramCaption);
     resize(1353, 835);
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {  // centred, maximised a moment later
-        const QRect free = screen->availableGeometry();
-        move(qMax(free.left(), free.center().x() - width() / 2), qMax(free.top(), free.center().y() - height() / 2));
-    }
+    centreOnScreen(this);  // maximised a moment after the start-up
 
     auto *central = new QWidget(this);
     auto *grid = new QGridLayout(central);
@@ -148,74 +134,116 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     auto *top = new TopPanel(central);
     top->setFixedHeight(kTopPanelHeight);
     grid->addWidget(top, 0, 0, 1, 2);
-    editButton = contextButton(top, "ibEdit", "edit", QStringLiteral("Продолжай"), 252);
-    deleteButton = contextButton(top, "ibusun", "delete", QStringLiteral("Удали"), 300);
-    deliveriesButton = contextButton(top, "ibDostawy", "delivery", QStringLiteral("Рейс"), 348);
-    setContextButtons(false);
+    addContextButtons(top);
 
     auto *left = new LeftPanel(central);
     left->setFixedWidth(kLeftPanelWidth);
     grid->addWidget(left, 1, 0);
-    for (int i = 0; i < 7; ++i) {
-        auto *b = new CommandButton(QString::fromLatin1(kCommands[i].icon), QString::fromUtf8(kCommands[i].label), left);
-        b->setObjectName(QStringLiteral("ImageButton%1").arg(i + 1));
-        b->move(0, 1 + 40 * i);
-        m_commandButtons << b;
-    }
+    addCommandButtons(left);
 
     // The child windows and the tile area share the rest of the window; the tile
     // area lies on top while no child window is open.
     m_mdiArea = new QMdiArea(central);
     m_mdiArea->setBackground(kTileAreaColour);
     grid->addWidget(m_mdiArea, 1, 1);
-    tileArea = new TileArea(central);
-    tileArea->setObjectName(QStringLiteral("ScrollBox1"));
-    grid->addWidget(tileArea, 1, 1);
+    m_tileArea = new TileArea(central);
+    m_tileArea->setObjectName(QStringLiteral("tileArea"));
+    grid->addWidget(m_tileArea, 1, 1);
     setCentralWidget(central);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { showContextButtons(activeRecorderList() != nullptr); });
 
     statusBar()->setFixedHeight(19);
+    addMenuCommands();
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
-    file->setObjectName(QStringLiteral("Pliik1"));
-    QAction *importAction = file->addAction(QStringLiteral("Импорт файла..."));
-    importAction->setObjectName(QStringLiteral("ImportFile1"));
-    connect(importAction, &QAction::triggered, this, Command([this] { importFile(); }));
-    QAction *close = file->addAction(QStringLiteral("Закрой"));
-    close->setObjectName(QStringLiteral("Zamknij1"));
-    connect(close, &QAction::triggered, this, &QWidget::close);
-    QAction *report = menuBar()->addAction(QStringLiteral("Конфигурация рапорта"));
-    report->setObjectName(QStringLiteral("Konfiguracjaraportw1"));
-    report->setEnabled(false);  // the printout header dialog comes later
-    QAction *settingsCommand = menuBar()->addAction(QStringLiteral("Настройки программы"));
-    settingsCommand->setObjectName(QStringLiteral("Ustawieniaprogramu1"));
-    connect(settingsCommand, &QAction::triggered, this, Command([this] { changeProgramSettings(); }));
+    m_maximiseTimer = new QTimer(this);
+    m_maximiseTimer->setObjectName(QStringLiteral("maximiseTimer"));
+    m_maximiseTimer->setInterval(100);
+    m_maximiseTimer->setSingleShot(true);
+    connect(m_maximiseTimer, &QTimer::timeout, this, &QWidget::showMaximized);
 
-    connect(m_commandButtons[0], &QAbstractButton::clicked, this, Command([this] { addRecorder(); }));
-    connect(m_commandButtons[1], &QAbstractButton::clicked, this, Command([this] { showRecorderListCommand(); }));
-    connect(m_commandButtons[2], &QAbstractButton::clicked, this, Command([this] { setUpRecorder(); }));
-    connect(m_commandButtons[3], &QAbstractButton::clicked, this, Command([this] { readOutRecorder(); }));
-    // The delivery browser, the period selection and the printout header come
-    // with their windows.
-    for (int i = 4; i < 7; ++i)
-        m_commandButtons[i]->setEnabled(false);
-    connect(editButton, &QAbstractButton::clicked, this, Command([this] { editSelectedRecorder(); }));
-    connect(deleteButton, &QAbstractButton::clicked, this, Command([this] { deleteSelectedRecorder(); }));
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { setContextButtons(activeRecorderList() != nullptr); });
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, Command([this] { Timer1Timer(); }));
-    searchTimer = new QTimer(this);
-    searchTimer->setObjectName(QStringLiteral("Timerwyszukiwanie"));
-    searchTimer->setInterval(4000);
-    connect(searchTimer, &QTimer::timeout, this, Command([this] { searchTimerTimeout(); }));
-
-    m_tiles = std::make_unique<RecorderTiles>(tileArea, this);
-    progressWindow = new ProgressWindow(this);
+    m_tiles = std::make_unique<RecorderTiles>(m_tileArea, this);
+    m_driveSearch = new DriveSearch(this);
+    m_driveSearch->setObjectName(QStringLiteral("driveSearch"));
+    connect(m_driveSearch, &DriveSearch::found, this,
+            [this](const QList<int> &serials, const QList<HeaderBlock> &headers) { m_tiles->update(serials, headers); });
+    m_progressWindow = new ProgressWindow(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The base class hides the child windows after this window's members are gone.
+    disconnect(m_mdiArea, nullptr, this, nullptr);
+}
+
+template <typename Control, typename Signal>
+void MainWindow::bindCommand(Control *control, Signal signal, Handler handler)
+{
+    if (handler)
+        connect(control, signal, this, commandSlot([this, handler] { (this->*handler)(); }));
+    else
+        control->setEnabled(false);
+}
+
+void MainWindow::addCommandButtons(QWidget *panel)
+{
+    const ButtonCommand commands[] = {
+        {"recorder-add", "Добавь регистратор", "addRecorderButton", &MainWindow::addRecorder},
+        {"recorder-list", "Список регистраторов", "recorderListButton", &MainWindow::showRecorderList},
+        {"setup", "Настройка параметров", "recorderSetupButton", &MainWindow::setUpRecorder},
+        {"readout", "Считывание регистрации", "readOutButton", &MainWindow::readOutRecorder},
+        {"deliveries", "Список рейсов", "deliveryListButton", nullptr},
+        {"review", "Обзор регистрации", "reviewButton", nullptr},
+        {"report", "Настройка отчета", "reportSetupButton", nullptr},
+    };
+    int top = 1;
+    for (const auto &c : commands) {
+        auto *b = new CommandButton(QString::fromLatin1(c.picture), QString::fromUtf8(c.text), panel);
+        b->setObjectName(QString::fromLatin1(c.name));
+        b->move(0, top);
+        top += CommandButton::Height + 1;
+        bindCommand(b, &QAbstractButton::clicked, c.handler);
+    }
+}
+
+// The context buttons of the recorder list, in the top panel beside the heading.
+void MainWindow::addContextButtons(QWidget *panel)
+{
+    const ButtonCommand commands[] = {
+        {"edit", "Продолжай", "editRecorderButton", &MainWindow::editSelectedRecorder},
+        {"delete", "Удали", "deleteRecorderButton", &MainWindow::deleteSelectedRecorder},
+        {"delivery", "Рейс", "recorderDeliveriesButton", nullptr},
+    };
+    int left = kLeftPanelWidth + 5;
+    for (const auto &c : commands) {
+        QToolButton *b = pictureButton(panel, QString::fromLatin1(c.name), QString::fromLatin1(c.picture), 24, Qt::white);
+        b->setToolTip(QString::fromUtf8(c.text));
+        b->setGeometry(left, (kTopPanelHeight - kContextButtonSize) / 2, kContextButtonSize, kContextButtonSize);
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { background: rgba(255,255,255,18); border: 1px solid rgba(255,255,255,45); border-radius: 6px; }"
+            "QToolButton:hover, QToolButton:pressed { background: #2f86d6; border-color: #6cb4f0; }"));
+        left += kContextButtonSize + 5;
+        bindCommand(b, &QAbstractButton::clicked, c.handler);
+        m_contextButtons << ContextButton{b, c.handler != nullptr};
+    }
+    showContextButtons(false);
+}
+
+void MainWindow::addMenuCommands()
+{
+    QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    const MenuCommand commands[] = {
+        {file, "Импорт файла...", "importFileAction", &MainWindow::importFile},
+        {file, "Закрой", "closeAction", &MainWindow::closeProgram},
+        {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", nullptr},
+        {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
+    };
+    for (const MenuCommand &c : commands) {
+        QAction *action = c.menu->addAction(QString::fromUtf8(c.text));
+        action->setObjectName(QString::fromLatin1(c.name));
+        bindCommand(action, &QAction::triggered, c.handler);
+    }
+}
 
 void MainWindow::showEvent(QShowEvent *event)
 {
@@ -225,12 +253,12 @@ void MainWindow::showEvent(QShowEvent *event)
     m_started = true;
     // The start-up runs once the window is on screen, so that its messages
     // appear over it.
-    QTimer::singleShot(0, this, Command([this] { startUp(); }));
+    QTimer::singleShot(0, this, commandSlot([this] { connectAndStart(); }));
 }
 
-// The show step. When no database opens, the upgrade's first statement fails
-// and the error handler shows why; the timers then stay off for this run.
-void MainWindow::startUp()
+// When no database opens, the upgrade's first statement fails and the error
+// handler shows why; the window then stays as it is and no drive search runs.
+void MainWindow::connectAndStart()
 {
     setWindowTitle(kProgramCaption + QLatin1Char(' ') + versionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
     m_settings = readSettings(programFolder());
@@ -239,56 +267,21 @@ void MainWindow::startUp()
     dataModule().setCredentials(m_settings.userName, m_settings.password);
     // A fresh installation has no direct-mode database yet: it is created.
     dataModule().connectDatabase(connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder()),
-                          m_settings.directMode());
+                                 m_settings.directMode());
     upgradeSchema(dataModule());
-    Timer1->start();
-    searchTimer->start();
-}
-
-void MainWindow::Timer1Timer()
-{
-    Timer1->stop();
-    showMaximized();
-}
-
-void MainWindow::searchTimerTimeout()
-{
-    if (!m_idle)
-        return;
-    searchTimer->stop();
-    m_searchRunning = true;
-    startDriveSearch();
-}
-
-// Starts the search thread; its completion comes back on this thread.
-void MainWindow::startDriveSearch()
-{
-    auto *search = new DriveSearchThread(this);
-    connect(search, &QThread::finished, this, [this, search] { driveSearchDone(search); });
-    search->start();
-}
-
-// Completion of a drive search, on the user-interface thread: the tiles follow
-// what it found, and the next search starts 4 seconds after this one ended.
-void MainWindow::driveSearchDone(DriveSearchThread *search)
-{
-    m_searchRunning = false;
-    const auto next = qScopeGuard([this, search] {
-        search->deleteLater();
-        searchTimer->start();
-    });
-    m_tiles->update(search->serials.mid(0, search->count), search->headers.mid(0, search->count));
+    m_maximiseTimer->start();
+    m_driveSearch->start();
 }
 
 void MainWindow::hideTileArea()
 {
-    tileArea->hide();
+    m_tileArea->hide();
 }
 
 void MainWindow::showTileArea()
 {
-    tileArea->show();
-    tileArea->raise();
+    m_tileArea->show();
+    m_tileArea->raise();
 }
 
 void MainWindow::closeAllChildWindows()
@@ -297,8 +290,32 @@ void MainWindow::closeAllChildWindows()
         w->close();
 }
 
+RecorderList *MainWindow::activeRecorderList() const
+{
+    QMdiSubWindow *child = m_mdiArea->activeSubWindow();
+    return child ? qobject_cast<RecorderList *>(child->widget()) : nullptr;
+}
+
+void MainWindow::showContextButtons(bool listActive)
+{
+    for (const ContextButton &c : m_contextButtons) {
+        c.button->setVisible(listActive);
+        if (listActive)
+            c.button->raise();
+        else
+            c.button->lower();
+        c.button->setEnabled(listActive && c.available);
+    }
+}
+
+void MainWindow::addRecorder()
+{
+    editRecorder(0, 0, HeaderBlock());
+}
+
 void MainWindow::showRecorderList()
 {
+    closeAllChildWindows();
     // The rows first: a database error leaves the tile area as it was.
     auto *list = new RecorderList;
     try {
@@ -309,7 +326,7 @@ void MainWindow::showRecorderList()
     }
     hideTileArea();
     connect(list, &RecorderList::closing, this, [this] {
-        setContextButtons(false);
+        showContextButtons(false);
         showTileArea();
     });
     QMdiSubWindow *child = m_mdiArea->addSubWindow(list, Qt::FramelessWindowHint);
@@ -318,51 +335,18 @@ void MainWindow::showRecorderList()
     m_mdiArea->setActiveSubWindow(child);
 }
 
-RecorderList *MainWindow::activeRecorderList() const
-{
-    QMdiSubWindow *child = m_mdiArea->activeSubWindow();
-    return child ? qobject_cast<RecorderList *>(child->widget()) : nullptr;
-}
-
-void MainWindow::setContextButtons(bool listActive)
-{
-    for (QToolButton *b : {editButton, deleteButton, deliveriesButton}) {
-        b->setVisible(listActive);
-        if (listActive)
-            b->raise();
-        else
-            b->lower();
-    }
-    editButton->setEnabled(listActive);
-    deleteButton->setEnabled(listActive);
-    deliveriesButton->setEnabled(false);  // the delivery browser comes later
-}
-
-void MainWindow::addRecorder()
-{
-    editRecorder(0, 0, HeaderBlock());
-}
-
-void MainWindow::showRecorderListCommand()
-{
-    closeAllChildWindows();
-    showRecorderList();
-}
-
 // The recorder set-up: no drive search starts while its dialog is open.
 void MainWindow::setUpRecorder()
 {
-    m_idle = false;
-    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
-    showSetupDialog([this] { return m_searchRunning; }, this);
+    const DriveSearch::Pause pause(*m_driveSearch);
+    showSetupDialog(m_driveSearch, this);
 }
 
 // The read-out: no drive search starts until it has ended.
 void MainWindow::readOutRecorder()
 {
-    m_idle = false;
-    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
-    runImportSequence([this] { return runReadOutDialog([this] { return m_searchRunning; }, this); }, *progressWindow);
+    const DriveSearch::Pause pause(*m_driveSearch);
+    runImportSequence([this] { return runReadOutDialog(m_driveSearch, this); }, *m_progressWindow);
 }
 
 // An image file chosen by the user, imported as a read-out imports the copy.
@@ -374,12 +358,11 @@ void MainWindow::importFile()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().first();
-    m_idle = false;
-    const auto idleAgain = qScopeGuard([this] { m_idle = true; });
+    const DriveSearch::Pause pause(*m_driveSearch);
     runImportSequence([&path] {
         dataModule().imageFiles << path;
         return true;
-    }, *progressWindow);
+    }, *m_progressWindow);
 }
 
 void MainWindow::editSelectedRecorder()
@@ -394,8 +377,8 @@ void MainWindow::deleteSelectedRecorder()
         list->deleteSelectedRecorder();
 }
 
-// The settings command: on confirmation the settings are written and the
-// database reconnected; the schema upgrade does not run again.
+// On confirmation the settings are written and the database reconnected; the
+// schema upgrade does not run again.
 void MainWindow::changeProgramSettings()
 {
     if (!editProgramSettings(m_settings, this))
@@ -405,4 +388,9 @@ void MainWindow::changeProgramSettings()
     storePassword(m_settings.userName, m_settings.password);
     dataModule().setCredentials(m_settings.userName, m_settings.password);
     dataModule().connectDatabase(connection);
+}
+
+void MainWindow::closeProgram()
+{
+    close();
 }

@@ -1,24 +1,22 @@
 #pragma once
-// The main window: the start-up sequence (settings, connection, schema upgrade),
-// the seven command buttons, the main menu, the three context buttons of the
-// recorder list, the tile area and the multi-document area of the child windows,
-// and the timer of the recorder drive search.
+// The main window: the start-up (settings, connection, schema upgrade), the
+// command buttons of the left panel, the main menu, the context buttons of the
+// recorder list, the tile area of the connected recorders and the
+// multi-document area of the child windows.
 #include "db/settings.h"
 
 #include <QMainWindow>
 
 #include <memory>
 
-class CommandButton;
-class RecorderTiles;
+class DriveSearch;
 class ProgressWindow;
-class DriveSearchThread;
 class QMdiArea;
-class QMdiSubWindow;
 class QScrollArea;
 class QTimer;
 class QToolButton;
 class RecorderList;
+class RecorderTiles;
 
 // "v" + major + "." + minor with at least two digits: 6.9 gives "v6.09".
 QString versionText(int major, int minor);
@@ -26,66 +24,67 @@ QString versionText(int major, int minor);
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The create step: components, texts, pictures; the idle flag is set.
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // The in-memory copy of the settings, read by the show step.
+    // The in-memory copy of the settings, read at start-up.
     const ProgramSettings &settings() const { return m_settings; }
 
-    // True while no read-out and no recorder set-up runs: the drive search starts only then.
-    bool idle() const { return m_idle; }
-    void setIdle(bool idle) { m_idle = idle; }
-    // True while a drive search runs: the read-out and the set-up wait for its end.
-    bool searchRunning() const { return m_searchRunning; }
-
-    // Child windows of the multi-document area cover the tile area while open.
-    void hideTileArea();
-    void showTileArea();
-    // Asks every child window, first to last, to close; those that destroy
-    // themselves are destroyed after the current command.
-    void closeAllChildWindows();
-    void showRecorderList();
-
+    // The recorder drive search that keeps the tiles in step; it runs once the
+    // start-up has succeeded.
+    DriveSearch &driveSearch() const { return *m_driveSearch; }
     // The tiles of the connected recorders.
     RecorderTiles &tiles() const { return *m_tiles; }
     // The progress window of the imports, hidden between them.
-    ProgressWindow *progressWindow;
+    ProgressWindow *progressWindow() const { return m_progressWindow; }
+
+    // Asks every child window, first to last, to close; those that destroy
+    // themselves are destroyed after the current command.
+    void closeAllChildWindows();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // Commands.
-    void addRecorder();          // "Добавь регистратор"
-    void showRecorderListCommand();          // "Список регистраторов"
-    void setUpRecorder();          // "Настройка параметров": the recorder set-up
-    void readOutRecorder();          // "Считывание регистрации": the read-out
-    void importFile();           // "Импорт файла..."
-    void editSelectedRecorder();                // edit the recorder selected in the list
-    void deleteSelectedRecorder();                // delete it
-    void changeProgramSettings();   // the settings command
+    using Handler = void (MainWindow::*)();
 
-    void startUp();
-    void Timer1Timer();
-    void searchTimerTimeout();
-    void startDriveSearch();
-    void driveSearchDone(DriveSearchThread *search);
-    void setContextButtons(bool listActive);
+    // Commands.
+    void addRecorder();
+    void showRecorderList();  // closes the child windows, then opens the list
+    void setUpRecorder();
+    void readOutRecorder();
+    void importFile();
+    void editSelectedRecorder();    // of the recorder list
+    void deleteSelectedRecorder();  // of the recorder list
+    void changeProgramSettings();
+    void closeProgram();
+
+    void addCommandButtons(QWidget *panel);
+    void addContextButtons(QWidget *panel);
+    void addMenuCommands();
+    // Runs the handler as a command on the control's signal; without one the control is disabled.
+    template <typename Control, typename Signal>
+    void bindCommand(Control *control, Signal signal, Handler handler);
+
+    void connectAndStart();
+    void hideTileArea();
+    void showTileArea();
+    void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
 
+    struct ContextButton {
+        QToolButton *button;
+        bool available;  // has a command: enabled while the list is active
+    };
+
     ProgramSettings m_settings;
-    bool m_idle = true;
-    bool m_searchRunning = false;
     bool m_started = false;
 
-    QTimer *Timer1;
-    QTimer *searchTimer;
+    QTimer *m_maximiseTimer;
+    DriveSearch *m_driveSearch;
     QMdiArea *m_mdiArea;
-    QScrollArea *tileArea;
-    QList<CommandButton *> m_commandButtons;  // ImageButton1 .. ImageButton7
-    QToolButton *editButton;
-    QToolButton *deleteButton;
-    QToolButton *deliveriesButton;
+    QScrollArea *m_tileArea;
+    QList<ContextButton> m_contextButtons;
     std::unique_ptr<RecorderTiles> m_tiles;
+    ProgressWindow *m_progressWindow;
 };

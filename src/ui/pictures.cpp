@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -54,4 +55,22 @@ QIcon pictureIcon(const QString &name, QSize size, const QColor &tint)
         icon.addPixmap(dimmed, QIcon::Disabled);
     }
     return icon;
+}
+
+QToolButton *pictureButton(QWidget *parent, const QString &name, const QString &picture, int iconSize,
+                           const QColor &tint)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(pictureIcon(picture, {iconSize, iconSize}, tint));
+    b->setIconSize({iconSize, iconSize});
+    b->setCursor(Qt::PointingHandCursor);
+    return b;
+}
+
+QToolButton *dialogPictureButton(QWidget *parent, const QString &name, const QString &picture)
+{
+    QToolButton *b = pictureButton(parent, name, picture, 26);
+    b->setFixedSize(42, 36);
+    return b;
 }

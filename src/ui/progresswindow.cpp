@@ -2,13 +2,12 @@
 
 #include "import/import.h"
 #include "ui/recorderdialog.h"
+#include "ui/windowplacement.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -16,36 +15,35 @@
 
 ProgressWindow::ProgressWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("pasekPostepu"));
+    setObjectName(QStringLiteral("progressWindow"));
     setWindowTitle(QStringLiteral("Импорт данных"));
     setFixedSize(306, 86);
 
-    Label1 = new QLabel(QStringLiteral("."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Gauge1 = new QProgressBar(this);
-    Gauge1->setObjectName(QStringLiteral("Gauge1"));
-    Gauge1->setTextVisible(true);
-    SpeedButton1 = new QToolButton(this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setText(QStringLiteral("Аннулируй"));
-    SpeedButton1->setMinimumWidth(100);
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { m_cancelRequested = true; });
+    textLabel = new QLabel(QStringLiteral("."), this);
+    textLabel->setObjectName(QStringLiteral("textLabel"));
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setTextVisible(true);
+    cancelButton = new QToolButton(this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    cancelButton->setText(QStringLiteral("Аннулируй"));
+    cancelButton->setMinimumWidth(100);
+    connect(cancelButton, &QToolButton::clicked, this, [this] { m_cancelRequested = true; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 8);
     layout->setSpacing(4);
-    layout->addWidget(Label1);
-    layout->addWidget(Gauge1);
-    layout->addWidget(SpeedButton1, 0, Qt::AlignRight);
+    layout->addWidget(textLabel);
+    layout->addWidget(progressBar);
+    layout->addWidget(cancelButton, 0, Qt::AlignRight);
 }
 
 void ProgressWindow::showProgress(qint64 position, qint64 maximum, const QString &text)
 {
-    setBarPosition(Gauge1, position, maximum);
-    Label1->setText(text);
+    setBarPosition(progressBar, position, maximum);
+    textLabel->setText(text);
     if (isHidden()) {
-        if (const QScreen *screen = QGuiApplication::primaryScreen())
-            move(screen->availableGeometry().center() - rect().center());
+        centreOnScreen(this);
         show();
     }
     raise();

@@ -23,9 +23,9 @@ public:
     bool cancelRequested() const { return m_cancelRequested; }
     void resetCancel() { m_cancelRequested = false; }
 
-    QLabel *Label1;
-    QProgressBar *Gauge1;
-    QToolButton *SpeedButton1;
+    QLabel *textLabel;
+    QProgressBar *progressBar;
+    QToolButton *cancelButton;
 
 private:
     bool m_cancelRequested = false;

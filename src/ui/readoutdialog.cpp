@@ -5,44 +5,39 @@
 #include "platform/programfolder.h"
 #include "import/import.h"
 #include "import/readout.h"
+#include "ui/drivesearch.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
 #include "ui/progresswindow.h"
+#include "ui/windowplacement.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QProgressBar>
 #include <QScopeGuard>
-#include <QScreen>
-#include <QTimer>
 
-
-ReadOutDialog::ReadOutDialog(std::function<bool()> searchRunning, QWidget *parent)
-    : QDialog(parent, Qt::FramelessWindowHint), m_searchRunning(std::move(searchRunning))
+ReadOutDialog::ReadOutDialog(DriveSearch *search, QWidget *parent)
+    : QDialog(parent, Qt::FramelessWindowHint), m_search(search)
 {
-    setObjectName(QStringLiteral("FOdczytDanychRs"));
+    setObjectName(QStringLiteral("readOutDialog"));
     setWindowTitle(QStringLiteral("Считывание данных..."));
     setFixedSize(285, 155);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(20, 57, 249, 17);
-    ProgressBar1->setMaximum(512);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+    progressBar = new QProgressBar(this);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setGeometry(20, 57, 249, 17);
+    progressBar->setMaximum(512);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
 }
 
 void ReadOutDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    Timer1->start();
+    if (m_started)
+        return;
+    m_started = true;
+    whenNoDriveSearchRuns(m_search, this, [this] { readOutAndClose(); });
 }
 
 void ReadOutDialog::paintEvent(QPaintEvent *)
@@ -58,15 +53,9 @@ void ReadOutDialog::paintEvent(QPaintEvent *)
     p.drawText(QRect(20, 18, 249, 30), Qt::AlignLeft | Qt::AlignVCenter, windowTitle());
 }
 
-// Waits while a drive search runs; then reads out and closes, also after an
-// error, which the error handler has shown.
-void ReadOutDialog::Timer1Timer()
+// Reads out and closes, also after an error, which the error handler has shown.
+void ReadOutDialog::readOutAndClose()
 {
-    Timer1->stop();
-    if (m_searchRunning && m_searchRunning()) {
-        Timer1->start();
-        return;
-    }
     const auto close = qScopeGuard([this] { accept(); });
     runCommand([this] { readOut(); });
 }
@@ -77,20 +66,20 @@ void ReadOutDialog::readOut()
     qint64 copied = 0;
     const auto copyProgress = [this, &copied](qint64 block, qint64 size) {
         copied += block;
-        setBarPosition(ProgressBar1, copied, size);
+        setBarPosition(progressBar, copied, size);
         QCoreApplication::processEvents();
     };
     // The search drives the bar too: one step for each removable drive examined.
     const auto searchProgress = [this](int examined, int count) {
-        setBarPosition(ProgressBar1, examined, count);
+        setBarPosition(progressBar, examined, count);
         QCoreApplication::processEvents();
     };
     m_driveFound = readOutRecorderDrive(programFolder(), dataModule().imageFiles, copyProgress, searchProgress);
 }
 
-bool runReadOutDialog(const std::function<bool()> &searchRunning, QWidget *parent)
+bool runReadOutDialog(DriveSearch *search, QWidget *parent)
 {
-    ReadOutDialog dialog(searchRunning, parent);
+    ReadOutDialog dialog(search, parent);
     dialog.exec();
     return dialog.driveFound();
 }
@@ -100,7 +89,7 @@ void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progre
     DataModule &dm = dataModule();
     dm.imageFiles.clear();
     if (!fill()) {
-        MessageService::instance().showMessage(QStringLiteral("Подключите регистратор KRIOTRAK к порту USB"));
+        MessageService::instance().showMessage(kConnectRecorderMessage);
         return;
     }
     for (const QString &file : QStringList(dm.imageFiles)) {

@@ -6,21 +6,20 @@
 
 #include <functional>
 
+class DriveSearch;
 class QProgressBar;
-class QTimer;
 class ProgressWindow;
 
 class ReadOutDialog : public QDialog {
     Q_OBJECT
 public:
-    // searchRunning: true while a drive search runs; the read-out waits for its end.
-    explicit ReadOutDialog(std::function<bool()> searchRunning, QWidget *parent = nullptr);
+    // search: the drive search whose running search the read-out waits for; none: no search runs.
+    explicit ReadOutDialog(DriveSearch *search, QWidget *parent = nullptr);
 
     // True when the recorder drive was found and its image (if any) copied.
     bool driveFound() const { return m_driveFound; }
 
-    QProgressBar *ProgressBar1;
-    QTimer *Timer1;
+    QProgressBar *progressBar;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -28,18 +27,19 @@ protected:
     void reject() override {}  // no closing by Escape: the read-out ends it
 
 private:
-    void Timer1Timer();
+    void readOutAndClose();
     void readOut();
 
-    std::function<bool()> m_searchRunning;
+    DriveSearch *m_search;
+    bool m_started = false;
     bool m_driveFound = false;
 };
 
 // Runs the read-out dialog modally; its drive-found flag.
-bool runReadOutDialog(const std::function<bool()> &searchRunning, QWidget *parent = nullptr);
+bool runReadOutDialog(DriveSearch *search, QWidget *parent = nullptr);
 
 // The read-out sequence: empties imageFiles, lets fill list the files (false: no
-// recorder drive, "Подключите регистратор KRIOTRAK к порту USB"), imports them
+// recorder drive, and the user is told to connect the recorder), imports them
 // in order with the progress window and shows "OK". Errors go to the caller;
 // a cancelled import ends the sequence without "OK".
 void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progress);

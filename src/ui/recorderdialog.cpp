@@ -47,58 +47,48 @@ QLineEdit *labelledEdit(QVBoxLayout *layout, QWidget *parent, const char *name, 
     return edit;
 }
 
-QToolButton *pictureButton(QWidget *parent, const char *name, const char *picture)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setIcon(pictureIcon(QString::fromLatin1(picture), {26, 26}));
-    b->setIconSize({26, 26});
-    b->setFixedSize(42, 36);
-    b->setCursor(Qt::PointingHandCursor);
-    return b;
-}
-
 } // namespace
 
 RecorderDialog::RecorderDialog(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
-    setObjectName(QStringLiteral("fnowyrejestrator"));
+    setObjectName(QStringLiteral("recorderDialog"));
     setWindowTitle(QStringLiteral("Новый регистратор"));
     setFixedSize(585, 419);
 
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(3);
     layout->setContentsMargins(18, 14, 18, 14);
-    IntEdit1 = labelledEdit(layout, this, "IntEdit1", QStringLiteral("Номер регистратора"), 11, 140);
-    IntEdit1->setValidator(new QIntValidator(IntEdit1));
-    IntEdit1->setText(QStringLiteral("0"));
-    edit1 = labelledEdit(layout, this, "edit1", QStringLiteral("Название регистратора"), kNameLimit, 0);
-    edit2 = labelledEdit(layout, this, "edit2", QStringLiteral("Номер регистрационный"), kPlateLimit, 220);
-    edit3 = labelledEdit(layout, this, "edit3", QStringLiteral("Номер прицепа"), kPlateLimit, 220);
+    numberEdit = labelledEdit(layout, this, "numberEdit", QStringLiteral("Номер регистратора"), 11, 140);
+    numberEdit->setValidator(new QIntValidator(numberEdit));
+    numberEdit->setText(QStringLiteral("0"));
+    nameEdit = labelledEdit(layout, this, "nameEdit", QStringLiteral("Название регистратора"), kNameLimit, 0);
+    registrationEdit =
+        labelledEdit(layout, this, "registrationEdit", QStringLiteral("Номер регистрационный"), kPlateLimit, 220);
+    trailerEdit = labelledEdit(layout, this, "trailerEdit", QStringLiteral("Номер прицепа"), kPlateLimit, 220);
 
     auto *group = new QGroupBox(QStringLiteral(" Измерительные каналы "), this);
     auto *grid = new QGridLayout(group);
     grid->setVerticalSpacing(6);
     for (int i = 0; i < 4; ++i) {
-        channels[i] = new QLineEdit(group);
-        channels[i]->setObjectName(QStringLiteral("Edit%1").arg(i + 4));
-        channels[i]->setMaxLength(kChannelLimit);
+        channelEdits[i] = new QLineEdit(group);
+        channelEdits[i]->setObjectName(QStringLiteral("channel%1Edit").arg(i + 1));
+        channelEdits[i]->setMaxLength(kChannelLimit);
         auto *number = new QLabel(QString::number(i + 1), group);
-        number->setBuddy(channels[i]);
+        number->setBuddy(channelEdits[i]);
         grid->addWidget(number, i, 0);
-        grid->addWidget(channels[i], i, 1);
+        grid->addWidget(channelEdits[i], i, 1);
     }
     layout->addWidget(group);
     layout->addStretch();
 
-    SpeedButton3 = pictureButton(this, "SpeedButton3", "save");
-    SpeedButton4 = pictureButton(this, "SpeedButton4", "cancel");
-    connect(SpeedButton3, &QToolButton::clicked, this, Command([this] { SpeedButton3Click(); }));
-    connect(SpeedButton4, &QToolButton::clicked, this, &RecorderDialog::SpeedButton4Click);
+    saveButton = dialogPictureButton(this, QStringLiteral("saveButton"), QStringLiteral("save"));
+    cancelButton = dialogPictureButton(this, QStringLiteral("cancelButton"), QStringLiteral("cancel"));
+    connect(saveButton, &QToolButton::clicked, this, commandSlot([this] { save(); }));
+    connect(cancelButton, &QToolButton::clicked, this, &RecorderDialog::cancel);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(SpeedButton3);
-    buttons->addWidget(SpeedButton4);
+    buttons->addWidget(saveButton);
+    buttons->addWidget(cancelButton);
     buttons->addStretch();
     layout->addSpacing(6);
     layout->addLayout(buttons);
@@ -106,11 +96,11 @@ RecorderDialog::RecorderDialog(QWidget *parent)
 
 void RecorderDialog::setNumberFixed(int number)
 {
-    IntEdit1->setText(QString::number(number));
-    IntEdit1->setReadOnly(true);
-    QPalette p = IntEdit1->palette();
+    numberEdit->setText(QString::number(number));
+    numberEdit->setReadOnly(true);
+    QPalette p = numberEdit->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
-    IntEdit1->setPalette(p);
+    numberEdit->setPalette(p);
 }
 
 void RecorderDialog::fill(int number, int presetSerial, const HeaderBlock &header)
@@ -126,12 +116,12 @@ void RecorderDialog::fill(int number, int presetSerial, const HeaderBlock &heade
     } else {
         return;
     }
-    edit1->setFocus();  // the number is fixed: the name comes first
-    setFilledText(edit1, row.name, kNameLimit);
-    setFilledText(edit2, row.registration, kPlateLimit);
-    setFilledText(edit3, row.trailer, kPlateLimit);
+    nameEdit->setFocus();  // the number is fixed: the name comes first
+    setFilledText(nameEdit, row.name, kNameLimit);
+    setFilledText(registrationEdit, row.registration, kPlateLimit);
+    setFilledText(trailerEdit, row.trailer, kPlateLimit);
     for (int i = 0; i < 4; ++i)
-        setFilledText(channels[i], row.probeNames[size_t(i)], kChannelLimit);
+        setFilledText(channelEdits[i], row.probeNames[size_t(i)], kChannelLimit);
 }
 
 void RecorderDialog::refuse(const QString &message, QLineEdit *focus)
@@ -140,23 +130,23 @@ void RecorderDialog::refuse(const QString &message, QLineEdit *focus)
     focus->setFocus();
 }
 
-void RecorderDialog::SpeedButton3Click()
+void RecorderDialog::save()
 {
-    const int number = IntEdit1->text().trimmed().toInt();
+    const int number = numberEdit->text().trimmed().toInt();
     if (number <= 0)
-        return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), IntEdit1);
+        return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), numberEdit);
     if (m_number <= 0 && recorderExists(dataModule(), number))
-        return refuse(QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie"), IntEdit1);
-    if (edit1->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Proszę wprowadzić nazwę"), edit1);
+        return refuse(QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie"), numberEdit);
+    if (nameEdit->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("Proszę wprowadzić nazwę"), nameEdit);
 
     RecorderRow row;
     row.number = number;
-    row.name = edit1->text();
-    row.registration = edit2->text();
-    row.trailer = edit3->text();
+    row.name = nameEdit->text();
+    row.registration = registrationEdit->text();
+    row.trailer = trailerEdit->text();
     for (int i = 0; i < 4; ++i)
-        row.probeNames[size_t(i)] = channels[i]->text();
+        row.probeNames[size_t(i)] = channelEdits[i]->text();
     // A refused change has been rolled back: the dialog stays open.
     if (!(m_number > 0 ? updateRecorder(dataModule(), row) : insertRecorder(dataModule(), row)))
         return;
@@ -164,7 +154,7 @@ void RecorderDialog::SpeedButton3Click()
     accept();
 }
 
-void RecorderDialog::SpeedButton4Click()
+void RecorderDialog::cancel()
 {
     m_saved = false;
     QDialog::reject();
@@ -172,7 +162,7 @@ void RecorderDialog::SpeedButton4Click()
 
 void RecorderDialog::reject()
 {
-    SpeedButton4Click();
+    cancel();
 }
 
 bool editRecorder(int number, int presetSerial, const HeaderBlock &header)

@@ -20,21 +20,21 @@ public:
 
     // Validates and saves; on success the dialog closes with the saved flag set.
     // A refused change keeps it open.
-    void SpeedButton3Click();
+    void save();
     // Cancels: the saved flag stays clear.
-    void SpeedButton4Click();
+    void cancel();
     bool saved() const { return m_saved; }
 
-    QLineEdit *IntEdit1;  // "Номер регистратора"
-    QLineEdit *edit1;     // "Название регистратора"
-    QLineEdit *edit2;     // "Номер регистрационный"
-    QLineEdit *edit3;     // "Номер прицепа"
-    QLineEdit *channels[4];  // Edit4 .. Edit7: the names of measuring channels 1 .. 4
-    QToolButton *SpeedButton3;
-    QToolButton *SpeedButton4;
+    QLineEdit *numberEdit;
+    QLineEdit *nameEdit;
+    QLineEdit *registrationEdit;
+    QLineEdit *trailerEdit;
+    QLineEdit *channelEdits[4];  // the names of measuring channels 1 .. 4
+    QToolButton *saveButton;
+    QToolButton *cancelButton;
 
 protected:
-    void reject() override;  // Escape cancels like SpeedButton4
+    void reject() override;  // Escape cancels
 
 private:
     void refuse(const QString &message, QLineEdit *focus);

@@ -5,8 +5,8 @@
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
 #include "ui/pictures.h"
-#include "ui/querymodel.h"
 #include "ui/recorderdialog.h"
+#include "ui/recordertablemodel.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,21 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RecorderList::RecorderList(QWidget *parent)
-    : QWidget(parent), recorderQuery(dataModule().database, dataModule().browseTransaction)
+RecorderList::RecorderList(QWidget *parent) : QWidget(parent), m_model(new RecorderTableModel(this))
 {
-    setObjectName(QStringLiteral("flistarejestratorow"));
+    setObjectName(QStringLiteral("recorderList"));
     setWindowTitle(QStringLiteral("Список регистраторов"));
-    recorderQuery.setSql(QStringLiteral("select * from rejestratory"));
-    m_model = new QueryModel({{QStringLiteral("NR_REJ"), QStringLiteral("Номер регистратора"), 115},
-                              {QStringLiteral("NAZWA"), QStringLiteral("Название регистратора"), 349},
-                              {QStringLiteral("REJESTRACJA"), QStringLiteral("Номер регистрационный")},
-                              {QStringLiteral("NR_NACZEPY"), QStringLiteral("Номер прицепа"), 221},
-                              {QStringLiteral("TYP_REJ"), QStringLiteral("Тип регистратора"), 223}},
-                             this);
 
     grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("RxDBGrid1"));
+    grid->setObjectName(QStringLiteral("grid"));
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -42,13 +34,8 @@ RecorderList::RecorderList(QWidget *parent)
     grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_model->attach(grid);
 
-    SpeedButton4 = new QToolButton(this);
-    SpeedButton4->setObjectName(QStringLiteral("SpeedButton4"));
-    SpeedButton4->setIcon(pictureIcon(QStringLiteral("cancel"), {26, 26}));
-    SpeedButton4->setIconSize({26, 26});
-    SpeedButton4->setFixedSize(42, 36);
-    SpeedButton4->setCursor(Qt::PointingHandCursor);
-    connect(SpeedButton4, &QToolButton::clicked, this, [this] {
+    closeButton = dialogPictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"));
+    connect(closeButton, &QToolButton::clicked, this, [this] {
         // In the multi-document area the child window closes, and with it the list.
         if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
             child->close();
@@ -58,7 +45,7 @@ RecorderList::RecorderList(QWidget *parent)
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 6, 8, 6);
-    bottom->addWidget(SpeedButton4);
+    bottom->addWidget(closeButton);
     bottom->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -69,7 +56,7 @@ RecorderList::RecorderList(QWidget *parent)
 
 void RecorderList::reload()
 {
-    m_model->load(recorderQuery);
+    m_model->setRecorders(listRecorders(dataModule()));
     if (m_model->rowCount() > 0)
         grid->selectRow(0);
 }
@@ -77,7 +64,7 @@ void RecorderList::reload()
 int RecorderList::selectedNumber() const
 {
     const QModelIndexList rows = grid->selectionModel()->selectedRows();
-    return rows.isEmpty() ? 0 : m_model->text(rows.first().row(), QStringLiteral("NR_REJ")).toInt();
+    return rows.isEmpty() ? 0 : m_model->number(rows.first().row());
 }
 
 void RecorderList::editSelectedRecorder()

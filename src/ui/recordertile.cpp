@@ -32,15 +32,12 @@ QFont smallBold(const QFont &base, bool underline = false)
     return f;
 }
 
-QToolButton *pictureButton(QWidget *parent, const char *name, const char *icon, const QString &hint, int left)
+// A picture button over the truck's box.
+QToolButton *boxButton(QWidget *parent, const QString &name, const QString &picture, const QString &hint, int left)
 {
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
+    QToolButton *b = pictureButton(parent, name, picture, 22, kNavy);
     b->setToolTip(hint);
-    b->setIcon(pictureIcon(QString::fromLatin1(icon), {22, 22}, kNavy));
-    b->setIconSize({22, 22});
     b->setGeometry(left, 42, 34, 34);
-    b->setCursor(Qt::PointingHandCursor);
     b->setStyleSheet(QStringLiteral(
         "QToolButton { background: rgba(255,255,255,215); border: 1px solid #7f93a8; border-radius: 5px; }"
         "QToolButton:hover { background: #dcecfa; border-color: #2f86d6; }"));
@@ -63,7 +60,7 @@ FoundRecorder findRecorder(int number)
 RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *parent)
     : QFrame(parent), m_number(number), m_header(header)
 {
-    setObjectName(QStringLiteral("FAuto%1").arg(number));
+    setObjectName(QStringLiteral("recorderTile%1").arg(number));
     setFixedSize(Width, Height);
 
     // Three rows: a caption in a right-aligned column, its value beside it.
@@ -94,32 +91,34 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
     // The buttons lie over the truck's box.
     auto *buttons = new QWidget(this);
     buttons->setGeometry(64, 1, 184, 83);
-    ibwykres = pictureButton(buttons, "ibwykres", "review", QStringLiteral("Обзор регистрации"), 8);
-    ibwydruk = pictureButton(buttons, "ibwydruk", "delivery", QStringLiteral("Рейс"), 48);
-    // The period selection and the delivery browser come with their windows.
-    ibwykres->setEnabled(false);
-    ibwydruk->setEnabled(false);
-    Button1 = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 56, 169, 25);
-    Button1->setCursor(Qt::PointingHandCursor);
-    connect(Button1, &QPushButton::clicked, this, Command([this] { Button1Click(); }));
+    reviewButton = boxButton(buttons, QStringLiteral("reviewButton"), QStringLiteral("review"),
+                             QStringLiteral("Обзор регистрации"), 8);
+    deliveriesButton = boxButton(buttons, QStringLiteral("deliveriesButton"), QStringLiteral("delivery"),
+                                 QStringLiteral("Рейс"), 48);
+    // Shown without a command.
+    reviewButton->setEnabled(false);
+    deliveriesButton->setEnabled(false);
+    registerButton = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
+    registerButton->setObjectName(QStringLiteral("registerButton"));
+    registerButton->setGeometry(8, 56, 169, 25);
+    registerButton->setCursor(Qt::PointingHandCursor);
+    connect(registerButton, &QPushButton::clicked, this, commandSlot([this] { registerRecorder(); }));
     showRecorder(FoundRecorder());
 }
 
 void RecorderTile::showRecorder(const FoundRecorder &recorder)
 {
     m_registered = recorder.found;
-    Button1->setVisible(!recorder.found);
-    ibwykres->setVisible(recorder.found);
-    ibwydruk->setVisible(recorder.found);
+    registerButton->setVisible(!recorder.found);
+    reviewButton->setVisible(recorder.found);
+    deliveriesButton->setVisible(recorder.found);
     if (recorder.found) {
         nameText->setText(recorder.name);
         trailerText->setText(recorder.trailer);
     }
 }
 
-void RecorderTile::Button1Click()
+void RecorderTile::registerRecorder()
 {
     editRecorder(0, m_number, m_header);
     showRecorder(findRecorder(m_number));

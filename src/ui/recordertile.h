@@ -15,11 +15,11 @@ class QToolButton;
 // A recorder's registration as the tiles show it.
 struct FoundRecorder {
     bool found = false;
-    QString name;     // NAZWA
-    QString trailer;  // NR_NACZEPY, "" when NULL
+    QString name;
+    QString trailer;  // "" when none
 };
 
-// "select * from rejestratory where NR_REJ=<n>" on the data module's qjestczuj.
+// The recorder's registration; not found when it is not registered.
 FoundRecorder findRecorder(int number);
 
 class RecorderTile : public QFrame {
@@ -33,19 +33,18 @@ public:
     int number() const { return m_number; }
     const HeaderBlock &header() const { return m_header; }
     bool registered() const { return m_registered; }
-    // Registered: the name and trailer texts and the picture buttons; else "..." and the add button.
+    // Registered: the name and trailer texts and the picture buttons; else "..." and the register button.
     void showRecorder(const FoundRecorder &recorder);
 
-    // The add button: the recorder dialog registering this recorder, then the
-    // registry asked again.
-    void Button1Click();
+    // The recorder dialog registering this recorder, then the registry asked again.
+    void registerRecorder();
 
     QLabel *nameText;
     QLabel *trailerText;
     QLabel *serialText;
-    QToolButton *ibwykres;  // "Обзор регистрации"
-    QToolButton *ibwydruk;  // "Рейс"
-    QPushButton *Button1;   // "Добавить регистратор"
+    QToolButton *reviewButton;
+    QToolButton *deliveriesButton;
+    QPushButton *registerButton;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -22,52 +22,52 @@ quint8 workModeOfRadioIndex(int index)
 
 SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
 {
-    setObjectName(QStringLiteral("fkonfigprogramu"));
+    setObjectName(QStringLiteral("settingsDialog"));
     setWindowTitle(QStringLiteral("Настройки программы"));
 
     auto *group = new QGroupBox(QStringLiteral("Режим работы"), this);
-    group->setObjectName(QStringLiteral("RadioGroup1"));
+    group->setObjectName(QStringLiteral("workModeGroup"));
     auto *groupLayout = new QHBoxLayout(group);
-    RadioGroup1 = new QButtonGroup(this);
+    workModeButtons = new QButtonGroup(this);
     int id = 0;
     for (const QString &item : {QStringLiteral("Прямой"), QStringLiteral("Сетевой")}) {
         auto *radio = new QRadioButton(item, group);
-        RadioGroup1->addButton(radio, id++);
+        workModeButtons->addButton(radio, id++);
         groupLayout->addWidget(radio);
     }
     groupLayout->addStretch();
 
-    auto *label3 = new QLabel(QStringLiteral("Название сервера (сервер:<путь на сервере >):"), this);
-    label3->setObjectName(QStringLiteral("Label3"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    label3->setBuddy(Edit1);
+    auto *serverLabel = new QLabel(QStringLiteral("Название сервера (сервер:<путь на сервере >):"), this);
+    serverLabel->setObjectName(QStringLiteral("serverLabel"));
+    serverEdit = new QLineEdit(this);
+    serverEdit->setObjectName(QStringLiteral("serverEdit"));
+    serverLabel->setBuddy(serverEdit);
 
-    editUser = new QLineEdit(this);
-    editUser->setObjectName(QStringLiteral("editUser"));
-    editPassword = new QLineEdit(this);
-    editPassword->setObjectName(QStringLiteral("editPassword"));
-    editPassword->setEchoMode(QLineEdit::Password);
+    userEdit = new QLineEdit(this);
+    userEdit->setObjectName(QStringLiteral("userEdit"));
+    passwordEdit = new QLineEdit(this);
+    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    passwordEdit->setEchoMode(QLineEdit::Password);
     auto *credentials = new QFormLayout;
-    credentials->addRow(QStringLiteral("Пользователь:"), editUser);
-    credentials->addRow(QStringLiteral("Пароль:"), editPassword);
+    credentials->addRow(QStringLiteral("Пользователь:"), userEdit);
+    credentials->addRow(QStringLiteral("Пароль:"), passwordEdit);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Аннулируй"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Аннулируй"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
-    layout->addWidget(label3);
-    layout->addWidget(Edit1);
+    layout->addWidget(serverLabel);
+    layout->addWidget(serverEdit);
     layout->addLayout(credentials);
     layout->addSpacing(4);
     layout->addLayout(buttons);
@@ -77,22 +77,22 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
 void SettingsDialog::setSettings(const ProgramSettings &s)
 {
     const int index = radioIndexOfWorkMode(s.workMode);
-    RadioGroup1->setExclusive(false);  // lets "no item" be shown
-    for (QAbstractButton *b : RadioGroup1->buttons())
-        b->setChecked(RadioGroup1->id(b) == index);
-    RadioGroup1->setExclusive(true);
-    Edit1->setText(s.serverName);
-    Edit1->setCursorPosition(0);
-    editUser->setText(s.userName);
-    editPassword->setText(s.password);
+    workModeButtons->setExclusive(false);  // lets "no item" be shown
+    for (QAbstractButton *b : workModeButtons->buttons())
+        b->setChecked(workModeButtons->id(b) == index);
+    workModeButtons->setExclusive(true);
+    serverEdit->setText(s.serverName);
+    serverEdit->setCursorPosition(0);
+    userEdit->setText(s.userName);
+    passwordEdit->setText(s.password);
 }
 
 ProgramSettings SettingsDialog::settings(ProgramSettings s) const
 {
-    s.workMode = workModeOfRadioIndex(RadioGroup1->checkedId());
-    s.serverName = Edit1->text();
-    s.userName = editUser->text().trimmed();
-    s.password = editPassword->text();
+    s.workMode = workModeOfRadioIndex(workModeButtons->checkedId());
+    s.serverName = serverEdit->text();
+    s.userName = userEdit->text().trimmed();
+    s.password = passwordEdit->text();
     return s;
 }
 

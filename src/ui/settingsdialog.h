@@ -24,12 +24,12 @@ public:
     // The settings with the dialog's values applied.
     ProgramSettings settings(ProgramSettings s) const;
 
-    QButtonGroup *RadioGroup1;  // ids 0 "Прямой", 1 "Сетевой"
-    QLineEdit *Edit1;           // the server's connection string
-    QLineEdit *editUser;
-    QLineEdit *editPassword;    // masked
-    QPushButton *Button1;       // "OK": the only way to confirm
-    QPushButton *Button2;       // "Аннулируй"
+    QButtonGroup *workModeButtons;  // ids 0 "Прямой", 1 "Сетевой"
+    QLineEdit *serverEdit;          // the server's connection string
+    QLineEdit *userEdit;
+    QLineEdit *passwordEdit;        // masked
+    QPushButton *okButton;          // the only way to confirm
+    QPushButton *cancelButton;
 };
 
 // Runs the dialog modally. True when confirmed: s then holds the new values;

@@ -5,22 +5,21 @@
 #include "platform/programfolder.h"
 #include "platform/unbufferedread.h"
 #include "import/drive.h"
+#include "ui/drivesearch.h"
 #include "ui/errorhandler.h"
 #include "ui/numberedit.h"
+#include "ui/windowplacement.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScreen>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -32,6 +31,7 @@ using RS = RecorderSettings;
 
 // What one tab of alarm settings shows, and where its values live.
 struct AlarmSet {
+    const char *name;  // of the tab's controls
     const char *caption;
     std::array<bool, 4> RS::*enabled;
     std::array<double, 4> RS::*max;
@@ -41,10 +41,10 @@ struct AlarmSet {
 };
 
 const AlarmSet kAlarmSets[3] = {
-    {"Сигнализация", &RS::alarmEnabled, &RS::alarmMax, &RS::alarmMin, &RS::alarmDelay, false},
-    {"Дополнительные тревоги", &RS::extraAlarmEnabled, &RS::extraAlarmMaxShift, &RS::extraAlarmMinShift,
+    {"alarm", "Сигнализация", &RS::alarmEnabled, &RS::alarmMax, &RS::alarmMin, &RS::alarmDelay, false},
+    {"extraAlarm", "Дополнительные тревоги", &RS::extraAlarmEnabled, &RS::extraAlarmMaxShift, &RS::extraAlarmMinShift,
      &RS::extraAlarmDelay, true},
-    {"Предв.тревоги", &RS::preAlarmEnabled, &RS::preAlarmMax, &RS::preAlarmMin, &RS::preAlarmDelay, false},
+    {"preAlarm", "Предв.тревоги", &RS::preAlarmEnabled, &RS::preAlarmMax, &RS::preAlarmMin, &RS::preAlarmDelay, false},
 };
 
 constexpr int kLineWidth = HeaderLayout::LineWidth;
@@ -52,8 +52,6 @@ constexpr int kNameWidth = HeaderLayout::NameWidth;
 // Limits are stored as signed 16-bit tenths of a degree.
 constexpr double kLowestLimit = std::numeric_limits<qint16>::min() / 10.0;
 constexpr double kHighestLimit = std::numeric_limits<qint16>::max() / 10.0;
-
-const QString kConnectRecorder = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
 
 QString probeCaption(int n)
 {
@@ -80,10 +78,10 @@ QLineEdit *textEdit(QWidget *parent, const QString &name, int width, const QStri
     return e;
 }
 
-QToolButton *centreButton(QWidget *parent, const char *name)
+QToolButton *centreButton(QWidget *parent, const QString &name)
 {
     auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromLatin1(name));
+    b->setObjectName(name);
     b->setText(QStringLiteral("Центрировать"));
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
@@ -119,11 +117,11 @@ QString centredLine(const QString &line)
     return QString(qMax(lead, 0), QLatin1Char(' ')) + text;
 }
 
-SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
+SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_searchRunning(std::move(searchRunning))
+      m_search(search)
 {
-    setObjectName(QStringLiteral("Fsetup"));
+    setObjectName(QStringLiteral("setupDialog"));
     setWindowTitle(QStringLiteral("Setup"));
 
     auto *layout = new QVBoxLayout(this);
@@ -132,26 +130,26 @@ SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     auto *intervalLabel = new QLabel(QStringLiteral("Частота регистрации"), this);
-    IntEdit1 = numberEdit(this, NumberEdit::Integer, 1, QStringLiteral("IntEdit1"), intervalLabel->text());
-    IntEdit1->setRange(1, 255);
-    IntEdit1->setFixedWidth(62);
-    intervalLabel->setBuddy(IntEdit1);
+    intervalEdit = numberEdit(this, NumberEdit::Integer, 1, QStringLiteral("intervalEdit"), intervalLabel->text());
+    intervalEdit->setRange(1, 255);
+    intervalEdit->setFixedWidth(62);
+    intervalLabel->setBuddy(intervalEdit);
     top->addWidget(intervalLabel);
-    top->addWidget(IntEdit1);
+    top->addWidget(intervalEdit);
     top->addStretch();
     layout->addLayout(top);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("tabs"));
     const QString rowCaptions[3] = {QStringLiteral("Макс"), QStringLiteral("Мин"), QStringLiteral("Задержка")};
     for (int t = 0; t < 3; ++t) {
         const QString caption = QString::fromUtf8(kAlarmSets[t].caption);
         auto *page = new QWidget;
-        page->setObjectName(QStringLiteral("TabSheet%1").arg(t + 1));
+        page->setObjectName(QString::fromLatin1(kAlarmSets[t].name) + QStringLiteral("Page"));
         auto *pageLayout = new QVBoxLayout(page);
         pageLayout->setContentsMargins(6, 6, 6, 6);
         auto *group = new QGroupBox(caption, page);
-        group->setObjectName(QStringLiteral("GroupBox%1").arg(t + 1));
+        group->setObjectName(QString::fromLatin1(kAlarmSets[t].name) + QStringLiteral("Group"));
         auto *grid = new QGridLayout(group);
         grid->setHorizontalSpacing(10);
         grid->setVerticalSpacing(5);
@@ -161,13 +159,11 @@ SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
             const QString where = caption + QStringLiteral(", ") + probeCaption(n) + QStringLiteral(", ");
             AlarmColumn &c = alarms[size_t(t)][size_t(n)];
             c.enabled = new QCheckBox(probeCaption(n), group);
-            c.enabled->setObjectName(QStringLiteral("CheckBox%1").arg(4 * t + n + 1));
-            c.max = numberEdit(group, NumberEdit::Decimal, 0, QStringLiteral("CurrencyEdit%1").arg(8 * t + 2 * n + 1),
-                               where + rowCaptions[0]);
-            c.min = numberEdit(group, NumberEdit::Decimal, 0, QStringLiteral("CurrencyEdit%1").arg(8 * t + 2 * n + 2),
-                               where + rowCaptions[1]);
-            c.delay = numberEdit(group, NumberEdit::Integer, 0, QStringLiteral("IntEdit%1").arg(4 * t + n + 2),
-                                 where + rowCaptions[2]);
+            const QString name = QString::fromLatin1(kAlarmSets[t].name) + QStringLiteral("Probe%1").arg(n + 1);
+            c.enabled->setObjectName(name + QStringLiteral("Enabled"));
+            c.max = numberEdit(group, NumberEdit::Decimal, 0, name + QStringLiteral("Max"), where + rowCaptions[0]);
+            c.min = numberEdit(group, NumberEdit::Decimal, 0, name + QStringLiteral("Min"), where + rowCaptions[1]);
+            c.delay = numberEdit(group, NumberEdit::Integer, 0, name + QStringLiteral("Delay"), where + rowCaptions[2]);
             c.delay->setRange(0, 255);
             for (NumberEdit *limit : {c.max, c.min}) {
                 if (kAlarmSets[t].shifts)
@@ -182,34 +178,34 @@ SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
             grid->setColumnStretch(n + 1, 1);
         }
         pageLayout->addWidget(group);
-        PageControl1->addTab(page, caption);
+        tabs->addTab(page, caption);
     }
 
-    Panelwait = new QLabel(QStringLiteral("Ожидайте..."), this);
-    Panelwait->setObjectName(QStringLiteral("Panelwait"));
-    Panelwait->setAlignment(Qt::AlignCenter);
-    Panelwait->setAutoFillBackground(true);
-    Panelwait->setFrameShape(QFrame::StyledPanel);
-    QFont waitFont = Panelwait->font();
+    waitPanel = new QLabel(QStringLiteral("Ожидайте..."), this);
+    waitPanel->setObjectName(QStringLiteral("waitPanel"));
+    waitPanel->setAlignment(Qt::AlignCenter);
+    waitPanel->setAutoFillBackground(true);
+    waitPanel->setFrameShape(QFrame::StyledPanel);
+    QFont waitFont = waitPanel->font();
     waitFont.setPointSizeF(waitFont.pointSizeF() * 1.5);
     waitFont.setBold(true);
-    Panelwait->setFont(waitFont);
-    auto *pages = new QGridLayout;  // the waiting panel lies over the page control
-    pages->addWidget(PageControl1, 0, 0);
-    pages->addWidget(Panelwait, 0, 0);
-    Panelwait->raise();
+    waitPanel->setFont(waitFont);
+    auto *pages = new QGridLayout;  // the waiting panel lies over the tabs
+    pages->addWidget(tabs, 0, 0);
+    pages->addWidget(waitPanel, 0, 0);
+    waitPanel->raise();
     layout->addLayout(pages);
 
     auto *namesGroup = new QGroupBox(QStringLiteral("Название датчиков"), this);
-    namesGroup->setObjectName(QStringLiteral("GroupBox4"));
+    namesGroup->setObjectName(QStringLiteral("namesGroup"));
     auto *names = new QGridLayout(namesGroup);
     names->setHorizontalSpacing(8);
     names->setVerticalSpacing(4);
     for (int n = 0; n < 4; ++n) {
         const QString probe = probeCaption(n);
         const QString door = QStringLiteral("Двери %1").arg(n + 1);
-        probeNames[size_t(n)] = textEdit(namesGroup, QStringLiteral("Edit%1").arg(n + 7), kNameWidth, probe);
-        doorNames[size_t(n)] = textEdit(namesGroup, QStringLiteral("Edit%1").arg(n + 11), kNameWidth, door);
+        probeNames[size_t(n)] = textEdit(namesGroup, QStringLiteral("probeName%1Edit").arg(n + 1), kNameWidth, probe);
+        doorNames[size_t(n)] = textEdit(namesGroup, QStringLiteral("doorName%1Edit").arg(n + 1), kNameWidth, door);
         names->addWidget(new QLabel(probe, namesGroup), n, 0);
         names->addWidget(probeNames[size_t(n)], n, 1);
         names->addWidget(new QLabel(door, namesGroup), n, 2);
@@ -222,61 +218,48 @@ SetupDialog::SetupDialog(std::function<bool()> searchRunning, QWidget *parent)
 
     const QString headerCaption = QStringLiteral("Верхний колонтитул");
     const QString footerCaption = QStringLiteral("Нижний колонтитул");
-    Edit1 = textEdit(this, QStringLiteral("Edit1"), kLineWidth, headerCaption + QStringLiteral(" 1"));
-    Edit2 = textEdit(this, QStringLiteral("Edit2"), kLineWidth, headerCaption + QStringLiteral(" 2"));
-    Edit5 = textEdit(this, QStringLiteral("Edit5"), kLineWidth, footerCaption + QStringLiteral(" 1"));
-    Edit6 = textEdit(this, QStringLiteral("Edit6"), kLineWidth, footerCaption + QStringLiteral(" 2"));
-    SpeedButton2 = centreButton(this, "SpeedButton2");
-    SpeedButton1 = centreButton(this, "SpeedButton1");
+    headerLine1Edit = textEdit(this, QStringLiteral("headerLine1Edit"), kLineWidth, headerCaption + QStringLiteral(" 1"));
+    headerLine2Edit = textEdit(this, QStringLiteral("headerLine2Edit"), kLineWidth, headerCaption + QStringLiteral(" 2"));
+    footerLine1Edit = textEdit(this, QStringLiteral("footerLine1Edit"), kLineWidth, footerCaption + QStringLiteral(" 1"));
+    footerLine2Edit = textEdit(this, QStringLiteral("footerLine2Edit"), kLineWidth, footerCaption + QStringLiteral(" 2"));
+    centreHeaderButton = centreButton(this, QStringLiteral("centreHeaderButton"));
+    centreFooterButton = centreButton(this, QStringLiteral("centreFooterButton"));
     auto *lines = new QHBoxLayout;
     lines->setSpacing(12);
-    lines->addLayout(linePair(this, headerCaption, Edit1, Edit2, SpeedButton2), 1);
-    lines->addLayout(linePair(this, footerCaption, Edit5, Edit6, SpeedButton1), 1);
+    lines->addLayout(linePair(this, headerCaption, headerLine1Edit, headerLine2Edit, centreHeaderButton), 1);
+    lines->addLayout(linePair(this, footerCaption, footerLine1Edit, footerLine2Edit, centreFooterButton), 1);
     layout->addLayout(lines);
 
     auto *bottom = new QFrame(this);
-    bottom->setObjectName(QStringLiteral("Panel1"));
+    bottom->setObjectName(QStringLiteral("buttonPanel"));
     bottom->setFrameShape(QFrame::StyledPanel);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(6, 6, 6, 6);
-    BitBtn1 = new QPushButton(QStringLiteral("Отправить"), bottom);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setMinimumWidth(110);
-    BitBtn1->setAutoDefault(false);
+    sendButton = new QPushButton(QStringLiteral("Отправить"), bottom);
+    sendButton->setObjectName(QStringLiteral("sendButton"));
+    sendButton->setMinimumWidth(110);
+    sendButton->setAutoDefault(false);
     bottomLayout->addStretch();
-    bottomLayout->addWidget(BitBtn1);
+    bottomLayout->addWidget(sendButton);
     bottomLayout->addStretch();
     layout->addWidget(bottom);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, Command([this] { Timer1Timer(); }));
-    connect(BitBtn1, &QPushButton::clicked, this, Command([this] { BitBtn1Click(); }));
-    connect(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
-    connect(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    connect(sendButton, &QPushButton::clicked, this, commandSlot([this] { sendSettings(); }));
+    connect(centreFooterButton, &QToolButton::clicked, this, [this] { centreFooterLines(); });
+    connect(centreHeaderButton, &QToolButton::clicked, this, [this] { centreHeaderLines(); });
 
-    // The design's client area, or more where the fonts need it.
+    // At least 473 x 474, more where the fonts need it.
     setFixedSize(sizeHint().expandedTo(QSize(473, 474)));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this);
 }
 
 void SetupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (Panelwait->isVisible())
-        Timer1->start();
-}
-
-void SetupDialog::Timer1Timer()
-{
-    Timer1->stop();
-    if (m_searchRunning && m_searchRunning()) {
-        Timer1->start();
+    if (m_loadRequested || !waitPanel->isVisible())
         return;
-    }
-    loadSettings();
+    m_loadRequested = true;
+    whenNoDriveSearchRuns(m_search, this, commandSlot([this] { loadSettings(); }));
 }
 
 void SetupDialog::loadSettings()
@@ -293,25 +276,25 @@ void SetupDialog::loadSettings()
         }
     }
     if (!header) {
-        MessageService::instance().showMessage(kConnectRecorder);
+        MessageService::instance().showMessage(kConnectRecorderMessage);
         reject();
         return;
     }
     m_driveRoot = root;
     m_header = *header;
     showSettings(settingsFromHeader(m_header));
-    Panelwait->hide();
+    waitPanel->hide();
 }
 
 void SetupDialog::showSettings(const RecorderSettings &s)
 {
     // A NUL byte ends a recorder text where it is shown; what is shown is sent.
     const auto show = [](QLineEdit *edit, const QString &text) { edit->setText(text.section(QChar(0), 0, 0)); };
-    IntEdit1->setValue(s.recordInterval);
-    show(Edit1, s.headerLines[0]);
-    show(Edit2, s.headerLines[1]);
-    show(Edit5, s.footerLines[0]);
-    show(Edit6, s.footerLines[1]);
+    intervalEdit->setValue(s.recordInterval);
+    show(headerLine1Edit, s.headerLines[0]);
+    show(headerLine2Edit, s.headerLines[1]);
+    show(footerLine1Edit, s.footerLines[0]);
+    show(footerLine2Edit, s.footerLines[1]);
     for (size_t n = 0; n < 4; ++n) {
         show(probeNames[n], s.probeNames[n]);
         show(doorNames[n], s.doorNames[n]);
@@ -330,9 +313,9 @@ void SetupDialog::showSettings(const RecorderSettings &s)
 
 bool SetupDialog::refuse(NumberEdit *field)
 {
-    for (int t = 0; t < PageControl1->count(); ++t)
-        if (PageControl1->widget(t)->isAncestorOf(field))
-            PageControl1->setCurrentIndex(t);
+    for (int t = 0; t < tabs->count(); ++t)
+        if (tabs->widget(t)->isAncestorOf(field))
+            tabs->setCurrentIndex(t);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto number = [&](double v) { return locale.toString(v, 'f', QLocale::FloatingPointShortest); };
@@ -354,7 +337,7 @@ std::optional<RecorderSettings> SetupDialog::settingsFromControls()
         target = std::remove_reference_t<decltype(target)>(*v);
         return true;
     };
-    if (!read(IntEdit1, s.recordInterval))
+    if (!read(intervalEdit, s.recordInterval))
         return std::nullopt;
     for (size_t t = 0; t < 3; ++t) {
         const AlarmSet &set = kAlarmSets[t];
@@ -365,8 +348,8 @@ std::optional<RecorderSettings> SetupDialog::settingsFromControls()
                 return std::nullopt;
         }
     }
-    s.headerLines = {Edit1->text(), Edit2->text()};
-    s.footerLines = {Edit5->text(), Edit6->text()};
+    s.headerLines = {headerLine1Edit->text(), headerLine2Edit->text()};
+    s.footerLines = {footerLine1Edit->text(), footerLine2Edit->text()};
     for (size_t n = 0; n < 4; ++n) {
         s.probeNames[n] = probeNames[n]->text();
         s.doorNames[n] = doorNames[n]->text();
@@ -374,11 +357,11 @@ std::optional<RecorderSettings> SetupDialog::settingsFromControls()
     return s;
 }
 
-void SetupDialog::BitBtn1Click()
+void SetupDialog::sendSettings()
 {
-    Panelwait->show();
-    Panelwait->repaint();
-    const auto hidePanel = qScopeGuard([this] { Panelwait->hide(); });
+    waitPanel->show();
+    waitPanel->repaint();
+    const auto hidePanel = qScopeGuard([this] { waitPanel->hide(); });
 
     const std::optional<RecorderSettings> settings = settingsFromControls();
     if (!settings)
@@ -399,20 +382,20 @@ void SetupDialog::BitBtn1Click()
     }
 }
 
-void SetupDialog::SpeedButton1Click()
+void SetupDialog::centreFooterLines()
 {
-    Edit5->setText(centredLine(Edit5->text()));
-    Edit6->setText(centredLine(Edit6->text()));
+    footerLine1Edit->setText(centredLine(footerLine1Edit->text()));
+    footerLine2Edit->setText(centredLine(footerLine2Edit->text()));
 }
 
-void SetupDialog::SpeedButton2Click()
+void SetupDialog::centreHeaderLines()
 {
-    Edit1->setText(centredLine(Edit1->text()));
-    Edit2->setText(centredLine(Edit2->text()));
+    headerLine1Edit->setText(centredLine(headerLine1Edit->text()));
+    headerLine2Edit->setText(centredLine(headerLine2Edit->text()));
 }
 
-void showSetupDialog(std::function<bool()> searchRunning, QWidget *parent)
+void showSetupDialog(DriveSearch *search, QWidget *parent)
 {
-    SetupDialog dialog(std::move(searchRunning), parent);
+    SetupDialog dialog(search, parent);
     dialog.exec();
 }

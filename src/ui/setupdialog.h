@@ -7,16 +7,15 @@
 #include <QDialog>
 
 #include <array>
-#include <functional>
 #include <optional>
 
+class DriveSearch;
 class NumberEdit;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 // A header or footer line centred for the recorder's 32 columns: trimmed of
@@ -29,20 +28,18 @@ QString centredLine(const QString &line);
 class SetupDialog : public QDialog {
     Q_OBJECT
 public:
-    // searchRunning: true while a drive search is under way; the dialog reads
-    // the drive only once it has ended. None: no search ever runs.
-    explicit SetupDialog(std::function<bool()> searchRunning = {}, QWidget *parent = nullptr);
+    // search: the drive search whose running search the dialog waits for before
+    // it reads the drive; none: no search runs.
+    explicit SetupDialog(DriveSearch *search = nullptr, QWidget *parent = nullptr);
 
-    // One tick of the opening: waits for a running search, then loads.
-    void Timer1Timer();
     // Reads the header block from the recorder drive and fills the controls;
     // without a drive, an image file or a readable block the user is told to
     // connect the recorder and the dialog closes.
     void loadSettings();
     // Sends the settings as they stand.
-    void BitBtn1Click();
-    void SpeedButton1Click();  // centres the footer lines
-    void SpeedButton2Click();  // centres the header lines
+    void sendSettings();
+    void centreHeaderLines();
+    void centreFooterLines();
 
     void showSettings(const RecorderSettings &s);
     // The settings the controls hold; nothing, after a message naming the
@@ -61,20 +58,19 @@ public:
     };
     enum AlarmTab { MainAlarms, ExtraAlarms, PreAlarms };
 
-    NumberEdit *IntEdit1;                // "Частота регистрации"
-    QTabWidget *PageControl1;
+    NumberEdit *intervalEdit;
+    QTabWidget *tabs;
     std::array<std::array<AlarmColumn, 4>, 3> alarms;  // [tab][probe]
-    std::array<QLineEdit *, 4> probeNames;  // Edit7 .. Edit10
-    std::array<QLineEdit *, 4> doorNames;   // Edit11 .. Edit14
-    QLineEdit *Edit1;                    // header lines
-    QLineEdit *Edit2;
-    QLineEdit *Edit5;                    // footer lines
-    QLineEdit *Edit6;
-    QToolButton *SpeedButton1;           // "Центрировать" the footer
-    QToolButton *SpeedButton2;           // "Центрировать" the header
-    QPushButton *BitBtn1;                // "Отправить"
-    QLabel *Panelwait;                   // "Ожидайте..." over the page control
-    QTimer *Timer1;
+    std::array<QLineEdit *, 4> probeNames;
+    std::array<QLineEdit *, 4> doorNames;
+    QLineEdit *headerLine1Edit;
+    QLineEdit *headerLine2Edit;
+    QLineEdit *footerLine1Edit;
+    QLineEdit *footerLine2Edit;
+    QToolButton *centreHeaderButton;
+    QToolButton *centreFooterButton;
+    QPushButton *sendButton;
+    QLabel *waitPanel;  // over the tabs while the settings load or are sent
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,10 +78,11 @@ protected:
 private:
     bool refuse(NumberEdit *field);
 
-    std::function<bool()> m_searchRunning;
+    DriveSearch *m_search;
+    bool m_loadRequested = false;
     HeaderBlock m_header;   // as read from the drive: the base of every block sent
     QString m_driveRoot;    // where the block is sent
 };
 
 // Creates the dialog, runs it modally and releases it.
-void showSetupDialog(std::function<bool()> searchRunning, QWidget *parent = nullptr);
+void showSetupDialog(DriveSearch *search, QWidget *parent = nullptr);

@@ -6,6 +6,7 @@
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "support/testsupport.h"
+#include "ui/drivesearch.h"
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
 #include "ui/settingsdialog.h"
@@ -25,13 +26,7 @@ using uitest::Program;
 
 namespace {
 
-template <typename T>
-T *child(const QWidget &w, const char *name)
-{
-    T *found = w.findChild<T *>(QString::fromLatin1(name));
-    EXPECT_NE(found, nullptr) << name;
-    return found;
-}
+using uitest::child;
 
 bool timerActive(const QWidget &w, const char *name)
 {
@@ -81,7 +76,7 @@ protected:
     void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
 };
 
-TEST_P(StartUp, WorkingDatabaseIsUpgradedAndTheTimersRun)
+TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchScheduled)
 {
     Program program(GetParam(), TestDatabase::BaseTables);
     MainWindow &w = program.start();
@@ -91,28 +86,52 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedAndTheTimersRun)
                                    versionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
     EXPECT_TRUE(dataModule().database.connected());
     EXPECT_TRUE(upToDate());
-    EXPECT_TRUE(timerActive(w, "Timerwyszukiwanie"));
-    EXPECT_EQ(child<QTimer>(w, "Timerwyszukiwanie")->interval(), 4000);
-    EXPECT_TRUE(uitest::waitUntil([&] { return w.isMaximized(); }, 2000));
-    EXPECT_FALSE(timerActive(w, "Timer1"));  // maximises once
+    EXPECT_TRUE(w.driveSearch().scheduled());
+    EXPECT_EQ(w.driveSearch().interval(), 4000);
+    EXPECT_TRUE(w.driveSearch().idle());
+    EXPECT_TRUE(uitest::waitUntil([&] { return w.isMaximized(); }));
+    EXPECT_FALSE(timerActive(w, "maximiseTimer"));  // maximises once
 
-    // The search timer goes on while idle, and its search never overlaps a read-out.
-    EXPECT_TRUE(w.idle());
-    EXPECT_FALSE(w.searchRunning());
-
-    // Commands whose windows come later are off; the context buttons wait for the list.
-    for (const char *name : {"ImageButton5", "ImageButton6", "ImageButton7"})
-        EXPECT_FALSE(child<QAbstractButton>(w, name)->isEnabled()) << name;
-    for (const char *name : {"ImageButton1", "ImageButton2", "ImageButton3", "ImageButton4"})
-        EXPECT_TRUE(child<QAbstractButton>(w, name)->isEnabled()) << name;
-    EXPECT_FALSE(child<QAction>(w, "Konfiguracjaraportw1")->isEnabled());
-    for (const char *name : {"ibEdit", "ibusun", "ibDostawy"}) {
+    // Commands without a handler are off; the context buttons wait for the list.
+    const struct {
+        const char *name;
+        const char *text;
+        bool enabled;
+    } commands[] = {
+        {"addRecorderButton", "Добавь регистратор", true},     {"recorderListButton", "Список регистраторов", true},
+        {"recorderSetupButton", "Настройка параметров", true}, {"readOutButton", "Считывание регистрации", true},
+        {"deliveryListButton", "Список рейсов", false},        {"reviewButton", "Обзор регистрации", false},
+        {"reportSetupButton", "Настройка отчета", false},
+    };
+    int top = -1;
+    for (const auto &c : commands) {
+        const QAbstractButton *b = child<QAbstractButton>(w, c.name);
+        EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(b->isEnabled(), c.enabled) << c.name;
+        EXPECT_GT(b->y(), top) << c.name;  // in this order, top down
+        top = b->y();
+    }
+    const struct {
+        const char *name;
+        const char *text;
+        bool enabled;
+    } actions[] = {
+        {"importFileAction", "Импорт файла...", true},
+        {"closeAction", "Закрой", true},
+        {"reportConfigurationAction", "Конфигурация рапорта", false},
+        {"programSettingsAction", "Настройки программы", true},
+    };
+    for (const auto &a : actions) {
+        EXPECT_EQ(child<QAction>(w, a.name)->text(), QString::fromUtf8(a.text));
+        EXPECT_EQ(child<QAction>(w, a.name)->isEnabled(), a.enabled) << a.name;
+    }
+    for (const char *name : {"editRecorderButton", "deleteRecorderButton", "recorderDeliveriesButton"}) {
         EXPECT_FALSE(child<QToolButton>(w, name)->isVisible()) << name;
         EXPECT_FALSE(child<QToolButton>(w, name)->isEnabled()) << name;
     }
 }
 
-TEST_P(StartUp, NoDatabaseShowsTwoMessagesStartsNoTimerAndTheSettingsCommandReconnects)
+TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandReconnects)
 {
     Program program(GetParam(), TestDatabase::BaseTables);
     const QString missing = program.db.connectionString() + QStringLiteral(".missing");
@@ -124,26 +143,25 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesStartsNoTimerAndTheSettingsCommandReco
     EXPECT_TRUE(program.messages.shown[0].contains(QStringLiteral(" : "))) << program.messages.shown[0].toStdString();
     EXPECT_EQ(program.messages.shown[1], upgradeErrorWithoutConnection());
     EXPECT_FALSE(dataModule().database.connected());
-    uitest::pump(300);
-    EXPECT_FALSE(timerActive(w, "Timer1"));
-    EXPECT_FALSE(timerActive(w, "Timerwyszukiwanie"));
+    EXPECT_FALSE(timerActive(w, "maximiseTimer"));
+    EXPECT_FALSE(w.driveSearch().scheduled());
     EXPECT_FALSE(w.isMaximized());
 
     // A command that needs the database fails with its error, and the program goes on.
     program.messages.shown.clear();
-    child<QAbstractButton>(w, "ImageButton2")->click();
+    child<QAbstractButton>(w, "recorderListButton")->click();
     EXPECT_EQ(program.messages.shown.size(), 1);
-    EXPECT_TRUE(child<QScrollArea>(w, "ScrollBox1")->isVisible());
+    EXPECT_TRUE(child<QScrollArea>(w, "tileArea")->isVisible());
     EXPECT_TRUE(w.findChild<QMdiArea *>()->subWindowList().isEmpty());
 
     // The settings command points the program at a working database; no upgrade runs.
     program.messages.shown.clear();
     uitest::whenModal<SettingsDialog>([&](SettingsDialog &d) {
-        d.Edit1->setText(program.db.connectionString());
-        d.editPassword->setText(uitest::passwordOf(GetParam()));
-        d.Button1->click();
+        d.serverEdit->setText(program.db.connectionString());
+        d.passwordEdit->setText(uitest::passwordOf(GetParam()));
+        d.okButton->click();
     });
-    child<QAction>(w, "Ustawieniaprogramu1")->trigger();
+    child<QAction>(w, "programSettingsAction")->trigger();
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(dataModule().database.connected());
     EXPECT_FALSE(upToDate());  // the reconnection did not upgrade
@@ -163,7 +181,7 @@ TEST(StartUpDirectMode, AMissingDatabaseFileIsCreatedAndUpgraded)
     {
         MainWindow w;
         w.show();
-        EXPECT_TRUE(uitest::waitUntil([&] { return child<QTimer>(w, "Timerwyszukiwanie")->isActive(); }));
+        EXPECT_TRUE(uitest::waitUntil([&] { return w.driveSearch().scheduled(); }));
         EXPECT_TRUE(messages.shown.isEmpty()) << messages.shown.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("KRIOTRAKR.GDB"))));
         EXPECT_TRUE(upToDate());

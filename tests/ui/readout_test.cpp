@@ -2,6 +2,8 @@
 // window, against a real database and a folder standing in for the recorder drive.
 #include "searchingprogram.h"
 
+#include "gatedsearch.h"
+
 #include "db/recorders.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
@@ -29,11 +31,12 @@ using uitest::Program;
 
 namespace {
 
-const QString kConnect = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
+using uitest::kConnectRecorder;
 
 class ReadOut : public SearchingProgram {
 protected:
-    void click(const char *name) const { window->findChild<QAbstractButton *>(QString::fromLatin1(name))->click(); }
+    void readOut() const { uitest::child<QAbstractButton>(*window, "readOutButton")->click(); }
+    void importFile() const { uitest::child<QAction>(*window, "importFileAction")->trigger(); }
     int rows(const QString &sql) const { return uitest::countRows(program->db, sql); }
     QString dump() const { return QDir(program->folder.path()).absoluteFilePath(QStringLiteral("dump0.bin")); }
 };
@@ -43,21 +46,21 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     const QByteArray image = RecorderDrive::simulated(5151);
     RecorderDrive drive(image);
 
-    bool idleDuring = true, searchDuring = true, timerDuring = false;
+    bool idleDuring = true, searchDuring = true, scheduledDuring = false;
     uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
-        uitest::pump(400);  // timer ticks while the import waits: no search starts
-        idleDuring = window->idle();
-        searchDuring = window->searchRunning();
-        timerDuring = searchTimer()->isActive();
-        d.SpeedButton3->click();
+        // Searches fall due while the import waits for the user: none starts.
+        searchDuring = uitest::waitUntil([&] { return search().searchRunning(); }, 400);
+        idleDuring = search().idle();
+        scheduledDuring = search().scheduled();
+        d.saveButton->click();
     });
-    click("ImageButton4");
+    readOut();
 
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
     EXPECT_FALSE(idleDuring);
     EXPECT_FALSE(searchDuring);
-    EXPECT_TRUE(timerDuring);
-    EXPECT_TRUE(window->idle());
+    EXPECT_TRUE(scheduledDuring);
+    EXPECT_TRUE(search().idle());
     EXPECT_EQ(dataModule().imageFiles, QStringList{dump()});
     EXPECT_EQ(readFile(dump()), image);
     const QString samples = QStringLiteral("select * from POZYCJE where ID_REJ = 5151");
@@ -66,29 +69,29 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     EXPECT_GT(rows(QStringLiteral("select * from DOSTAWY where NR_REJ = 5151")), 0);
     EXPECT_EQ(rows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 5151 and TYP_REJ = 'Kriotrak-R'")), 1);
     // The progress window went to the end of the records and is hidden again.
-    EXPECT_FALSE(window->progressWindow->isVisible());
-    EXPECT_EQ(window->progressWindow->Gauge1->maximum(), image.size() - 4096);
-    EXPECT_EQ(window->progressWindow->Gauge1->value(), image.size() - 4096);
+    EXPECT_FALSE(window->progressWindow()->isVisible());
+    EXPECT_EQ(window->progressWindow()->progressBar->maximum(), image.size() - 4096);
+    EXPECT_EQ(window->progressWindow()->progressBar->value(), image.size() - 4096);
 
     // A second read-out finds everything stored: no dialog, nothing added.
-    click("ImageButton4");
+    readOut();
     EXPECT_EQ(program->messages.shown, (QStringList{QStringLiteral("OK"), QStringLiteral("OK")}));
     EXPECT_EQ(rows(samples), stored);
-    EXPECT_TRUE(window->idle());
+    EXPECT_TRUE(search().idle());
 }
 
 TEST_P(ReadOut, WithoutARecorderTheUserIsToldToConnectItAndTheSearchGoesOn)
 {
-    click("ImageButton4");
-    EXPECT_EQ(program->messages.shown, QStringList{kConnect});
-    EXPECT_TRUE(window->idle());
+    readOut();
+    EXPECT_EQ(program->messages.shown, QStringList{kConnectRecorder});
+    EXPECT_TRUE(search().idle());
     EXPECT_TRUE(dataModule().imageFiles.isEmpty());
-    EXPECT_TRUE(uitest::waitUntil([&] { return window->searchRunning(); }, 2000));  // the next tick searches
+    EXPECT_TRUE(searchesEnded(1));
 
     // A recorder drive without an image: "OK" and nothing imported.
     RecorderDrive drive;
-    click("ImageButton4");
-    EXPECT_EQ(program->messages.shown, (QStringList{kConnect, QStringLiteral("OK")}));
+    readOut();
+    EXPECT_EQ(program->messages.shown, (QStringList{kConnectRecorder, QStringLiteral("OK")}));
     EXPECT_FALSE(QFile::exists(dump()));
 }
 
@@ -99,12 +102,12 @@ TEST_P(ReadOut, AFailedCopyShowsTheFileSystemsTextImportsNothingAndKeepsTheLastC
     const QByteArray last = RecorderDrive::simulated(6161);
     writeFile(dump(), last);
 
-    click("ImageButton4");
+    readOut();
     ASSERT_EQ(program->messages.shown.size(), 2) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("data0000.bin"))) << program->messages.shown[0].toStdString();
     EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("directory"))) << program->messages.shown[0].toStdString();
-    EXPECT_EQ(program->messages.shown[1], kConnect);  // the drive-found flag stayed false
-    EXPECT_TRUE(window->idle());
+    EXPECT_EQ(program->messages.shown[1], kConnectRecorder);  // the drive-found flag stayed false
+    EXPECT_TRUE(search().idle());
     EXPECT_TRUE(dataModule().imageFiles.isEmpty());
     EXPECT_EQ(readFile(dump()), last);
     EXPECT_EQ(rows(QStringLiteral("select * from POZYCJE")), 0);
@@ -121,17 +124,22 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
         d.selectFile(file);
         static_cast<QDialog &>(d).accept();
     });
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton3->click(); });
-    window->findChild<QAction *>(QStringLiteral("ImportFile1"))->trigger();
+    bool idleDuring = true;
+    uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
+        idleDuring = search().idle();
+        d.saveButton->click();
+    });
+    importFile();
 
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
     EXPECT_EQ(dataModule().imageFiles, QStringList{file});
     EXPECT_GT(rows(QStringLiteral("select * from POZYCJE where ID_REJ = 7171")), 500);
-    EXPECT_TRUE(window->idle());
+    EXPECT_FALSE(idleDuring);
+    EXPECT_TRUE(search().idle());
 
     // A cancelled choice does nothing.
     uitest::whenModal<QFileDialog>([](QFileDialog &d) { d.reject(); });
-    window->findChild<QAction *>(QStringLiteral("ImportFile1"))->trigger();
+    importFile();
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
 }
 
@@ -148,11 +156,11 @@ TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportComplet
     row.name = QStringLiteral("Полный");
     ASSERT_TRUE(insertRecorder(dataModule(), row));
 
-    ProgressWindow &progress = *window->progressWindow;
+    ProgressWindow &progress = *window->progressWindow();
     bool shown = false;
     QTimer::singleShot(0, [&] {  // runs once the progress window lets events through
         shown = progress.isVisible();
-        progress.SpeedButton1->click();
+        progress.cancelButton->click();
     });
     const ImportSummary first = importWithProgress(dataModule(), file, progress);
     EXPECT_TRUE(shown);
@@ -166,23 +174,27 @@ TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportComplet
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReadOut, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
 
-TEST(ReadOutDialog, WaitsWhileASearchRunsThenCopies)
+TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
 {
     QTemporaryDir folder;
     setProgramFolder(folder.path());
     RecorderDrive drive(RecorderDrive::simulated(9191));
     dataModule().imageFiles.clear();
+    uitest::GatedSearch gated;
+    gated.search.setInterval(0);
+    gated.search.start();
+    ASSERT_TRUE(uitest::waitUntil([&] { return gated.search.searchRunning(); }));
+    const DriveSearch::Pause pause(gated.search);  // as the read-out command: no search after this one
 
-    bool searching = true;
     bool visibleWhileSearching = false, copiedWhileSearching = true;
-    QTimer::singleShot(2300, [&] {
-        auto *dialog = qobject_cast<ReadOutDialog *>(QApplication::activeModalWidget());
-        visibleWhileSearching = dialog && dialog->isVisible() && dialog->size() == QSize(285, 155) &&
-                                dialog->windowTitle() == QStringLiteral("Считывание данных...");
+    uitest::whenModal<ReadOutDialog>([&](ReadOutDialog &d) {
+        uitest::processEvents();
+        visibleWhileSearching = d.isVisible() && d.size() == QSize(285, 155) &&
+                                d.windowTitle() == QStringLiteral("Считывание данных...");
         copiedWhileSearching = !dataModule().imageFiles.isEmpty();
-        searching = false;
+        gated.pass();
     });
-    EXPECT_TRUE(runReadOutDialog([&] { return searching; }));
+    EXPECT_TRUE(runReadOutDialog(&gated.search));
     EXPECT_TRUE(visibleWhileSearching);
     EXPECT_FALSE(copiedWhileSearching);
     EXPECT_EQ(dataModule().imageFiles, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
@@ -194,20 +206,20 @@ TEST(ProgressWindow, AStayOnTopToolWindowWithTheGaugeAndAnnuluj)
     EXPECT_EQ(w.size(), QSize(306, 86));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.windowType(), Qt::Tool);
-    EXPECT_EQ(w.SpeedButton1->text(), QStringLiteral("Аннулируй"));
+    EXPECT_EQ(w.cancelButton->text(), QStringLiteral("Аннулируй"));
     EXPECT_FALSE(w.isVisible());
 
     w.showProgress(50, 200, QStringLiteral("data"));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.Gauge1->maximum(), 200);
-    EXPECT_EQ(w.Gauge1->value(), 50);
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("data"));
+    EXPECT_EQ(w.progressBar->maximum(), 200);
+    EXPECT_EQ(w.progressBar->value(), 50);
+    EXPECT_EQ(w.textLabel->text(), QStringLiteral("data"));
     // Positions beyond int are scaled.
     w.showProgress(3'000'000'000LL, 6'000'000'000LL, QString());
-    EXPECT_NEAR(double(w.Gauge1->value()) / w.Gauge1->maximum(), 0.5, 1e-6);
+    EXPECT_NEAR(double(w.progressBar->value()) / w.progressBar->maximum(), 0.5, 1e-6);
 
     EXPECT_FALSE(w.cancelRequested());
-    w.SpeedButton1->click();
+    w.cancelButton->click();
     EXPECT_TRUE(w.cancelRequested());
     w.resetCancel();
     EXPECT_FALSE(w.cancelRequested());

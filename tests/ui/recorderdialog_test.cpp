@@ -58,28 +58,28 @@ TEST_P(RecorderDialogTest, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen
 {
     const struct {
         int number;         // > 0: edit that recorder; else a new one
-        const char *typed;  // into IntEdit1 for a new recorder
+        const char *typed;  // into the number field for a new recorder
         const char *name;
         QString message;
         const char *focus;
     } cases[] = {
-        {0, "0", "Nazwa", kMsgNumber, "IntEdit1"},
-        {0, "-7", "", kMsgNumber, "IntEdit1"},
-        {0, "", "Nazwa", kMsgNumber, "IntEdit1"},
-        {0, "500", "", kMsgRegistered, "IntEdit1"},  // before the name
-        {0, "501", "", kMsgName, "edit1"},
-        {0, "501", " \t  ", kMsgName, "edit1"},      // blanks only count as empty
-        {500, nullptr, "   ", kMsgName, "edit1"},    // an edited recorder is never "registered already"
+        {0, "0", "Nazwa", kMsgNumber, "numberEdit"},
+        {0, "-7", "", kMsgNumber, "numberEdit"},
+        {0, "", "Nazwa", kMsgNumber, "numberEdit"},
+        {0, "500", "", kMsgRegistered, "numberEdit"},  // before the name
+        {0, "501", "", kMsgName, "nameEdit"},
+        {0, "501", " \t  ", kMsgName, "nameEdit"},      // blanks only count as empty
+        {500, nullptr, "   ", kMsgName, "nameEdit"},    // an edited recorder is never "registered already"
     };
     for (const auto &c : cases) {
         messages.shown.clear();
         RecorderDialog d;
         d.fill(c.number, 0, HeaderBlock());
         if (c.typed)
-            d.IntEdit1->setText(QString::fromLatin1(c.typed));
-        d.edit1->setText(QString::fromUtf8(c.name));
+            d.numberEdit->setText(QString::fromLatin1(c.typed));
+        d.nameEdit->setText(QString::fromUtf8(c.name));
         d.show();
-        d.SpeedButton3->click();
+        d.saveButton->click();
         EXPECT_EQ(messages.shown, QStringList{c.message}) << c.number << " " << c.typed << " '" << c.name << "'";
         ASSERT_NE(d.focusWidget(), nullptr);
         EXPECT_EQ(d.focusWidget()->objectName(), QString::fromLatin1(c.focus)) << c.message.toStdString();
@@ -94,18 +94,18 @@ TEST_P(RecorderDialogTest, EditFillsFromTheRegistryAndSavesTrimmedTexts)
     RecorderDialog d;
     d.fill(500, 0, HeaderBlock());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Новый регистратор"));
-    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("500"));
-    EXPECT_TRUE(d.IntEdit1->isReadOnly());
-    EXPECT_EQ(d.IntEdit1->palette().color(QPalette::Base), d.IntEdit1->palette().color(QPalette::Button));
-    EXPECT_EQ(d.edit1->text(), QStringLiteral("Рефрижератор 1"));
-    EXPECT_EQ(d.edit2->text(), QStringLiteral("WX 1234"));
-    EXPECT_EQ(d.edit3->text(), QStringLiteral("NACZEPA-0000000000000000000029"));  // not cut to the 15 typed
-    EXPECT_EQ(d.channels[0]->text(), QStringLiteral("Перед"));
-    EXPECT_EQ(d.channels[1]->text(), QString());  // NULL
+    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("500"));
+    EXPECT_TRUE(d.numberEdit->isReadOnly());
+    EXPECT_EQ(d.numberEdit->palette().color(QPalette::Base), d.numberEdit->palette().color(QPalette::Button));
+    EXPECT_EQ(d.nameEdit->text(), QStringLiteral("Рефрижератор 1"));
+    EXPECT_EQ(d.registrationEdit->text(), QStringLiteral("WX 1234"));
+    EXPECT_EQ(d.trailerEdit->text(), QStringLiteral("NACZEPA-0000000000000000000029"));  // not cut to the 15 typed
+    EXPECT_EQ(d.channelEdits[0]->text(), QStringLiteral("Перед"));
+    EXPECT_EQ(d.channelEdits[1]->text(), QString());  // NULL
 
-    d.edit1->setText(QStringLiteral("  Камера 'A'; drop table X  "));
-    d.channels[3]->setText(QStringLiteral(" Дверь "));
-    d.SpeedButton3->click();
+    d.nameEdit->setText(QStringLiteral("  Камера 'A'; drop table X  "));
+    d.channelEdits[3]->setText(QStringLiteral(" Дверь "));
+    d.saveButton->click();
     EXPECT_TRUE(d.saved());
     EXPECT_TRUE(messages.shown.isEmpty());
     const RecorderRow row = readRecorder(dataModule(), 500).value();
@@ -118,10 +118,10 @@ TEST_P(RecorderDialogTest, EditingARecorderDeletedMeanwhileChangesNoRow)
 {
     RecorderDialog d;
     d.fill(777, 0, HeaderBlock());
-    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("777"));
-    EXPECT_TRUE(d.edit1->text().isEmpty());
-    d.edit1->setText(QStringLiteral("Nowa"));
-    d.SpeedButton3->click();
+    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("777"));
+    EXPECT_TRUE(d.nameEdit->text().isEmpty());
+    d.nameEdit->setText(QStringLiteral("Nowa"));
+    d.saveButton->click();
     EXPECT_TRUE(d.saved());
     EXPECT_FALSE(recorderExists(dataModule(), 777));
 }
@@ -142,13 +142,13 @@ TEST_P(RecorderDialogTest, PresetNumberTakesTheNameAndChannelsFromTheHeader)
     for (const auto &c : cases) {
         RecorderDialog d;
         d.fill(-1, ++serial, header(c.line1, c.line2, {QStringLiteral("Камера"), QStringLiteral("Пол")}));
-        EXPECT_EQ(d.IntEdit1->text(), QString::number(serial));
-        EXPECT_TRUE(d.IntEdit1->isReadOnly());
-        EXPECT_EQ(d.edit1->text(), c.name);
-        EXPECT_EQ(d.channels[0]->text(), QStringLiteral("Камера").leftJustified(16));  // the whole field
-        EXPECT_EQ(d.channels[1]->text(), QStringLiteral("Пол").leftJustified(16));
-        EXPECT_EQ(d.channels[2]->text(), QString());
-        d.SpeedButton3->click();
+        EXPECT_EQ(d.numberEdit->text(), QString::number(serial));
+        EXPECT_TRUE(d.numberEdit->isReadOnly());
+        EXPECT_EQ(d.nameEdit->text(), c.name);
+        EXPECT_EQ(d.channelEdits[0]->text(), QStringLiteral("Камера").leftJustified(16));  // the whole field
+        EXPECT_EQ(d.channelEdits[1]->text(), QStringLiteral("Пол").leftJustified(16));
+        EXPECT_EQ(d.channelEdits[2]->text(), QString());
+        d.saveButton->click();
         ASSERT_TRUE(d.saved());
         const RecorderRow row = readRecorder(dataModule(), serial).value();
         EXPECT_EQ(row.name, c.name.trimmed());
@@ -160,12 +160,12 @@ TEST_P(RecorderDialogTest, NewRecorderTypedByTheUser)
 {
     RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
-    EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("0"));
-    EXPECT_FALSE(d.IntEdit1->isReadOnly());
-    EXPECT_TRUE(d.edit1->text().isEmpty());
-    d.IntEdit1->setText(QStringLiteral("4242"));
-    d.edit1->setText(QStringLiteral(" Холод "));
-    d.SpeedButton3->click();
+    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("0"));
+    EXPECT_FALSE(d.numberEdit->isReadOnly());
+    EXPECT_TRUE(d.nameEdit->text().isEmpty());
+    d.numberEdit->setText(QStringLiteral("4242"));
+    d.nameEdit->setText(QStringLiteral(" Холод "));
+    d.saveButton->click();
     ASSERT_TRUE(d.saved());
     EXPECT_EQ(uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY where NR_REJ = 4242 and NAZWA = "
                                                     "'Холод' and REJESTRACJA = '' and NAZWAK4 = ''")),
@@ -178,16 +178,16 @@ TEST_P(RecorderDialogTest, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
     RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
     d.show();
-    d.IntEdit1->setText(QStringLiteral("600"));
-    d.edit1->setText(QStringLiteral("odmowa"));
-    d.SpeedButton3->click();
+    d.numberEdit->setText(QStringLiteral("600"));
+    d.nameEdit->setText(QStringLiteral("odmowa"));
+    d.saveButton->click();
     EXPECT_FALSE(d.saved());
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_FALSE(dataModule().editTransaction.active());  // rolled back
 
-    d.edit1->setText(QStringLiteral("zgoda"));  // corrected: saved
-    d.SpeedButton3->click();
+    d.nameEdit->setText(QStringLiteral("zgoda"));  // corrected: saved
+    d.saveButton->click();
     EXPECT_TRUE(d.saved());
     EXPECT_TRUE(recorderExists(dataModule(), 600));
 }
@@ -195,14 +195,14 @@ TEST_P(RecorderDialogTest, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
 TEST_P(RecorderDialogTest, TheImportsCallOutRegistersOrAbandons)
 {
     const HeaderBlock h = header("TRANS", "", {QStringLiteral("Sonda")});
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
     EXPECT_FALSE(askToRegisterRecorder(321, h));
     EXPECT_FALSE(recorderExists(dataModule(), 321));
 
     uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
-        EXPECT_EQ(d.edit1->text(), QStringLiteral("TRANS"));
-        d.edit2->setText(QStringLiteral("PO 12345"));
-        d.SpeedButton3->click();
+        EXPECT_EQ(d.nameEdit->text(), QStringLiteral("TRANS"));
+        d.registrationEdit->setText(QStringLiteral("PO 12345"));
+        d.saveButton->click();
     });
     EXPECT_TRUE(askToRegisterRecorder(321, h));
     const RecorderRow row = readRecorder(dataModule(), 321).value();

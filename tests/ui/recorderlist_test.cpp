@@ -40,16 +40,14 @@ protected:
             QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (22, '2024-05-01 08:05:00', -18.4)"),
         });
         window = &program->start();
-        button("ImageButton2")->click();
+        button("recorderListButton")->click();
         ASSERT_NE(list(), nullptr);
     }
     void TearDown() override { program.reset(); }
 
-    QAbstractButton *button(const char *name) const
-    {
-        return window->findChild<QAbstractButton *>(QString::fromLatin1(name));
-    }
+    QAbstractButton *button(const char *name) const { return uitest::child<QAbstractButton>(*window, name); }
     QMdiArea *mdi() const { return window->findChild<QMdiArea *>(); }
+    QScrollArea *tileArea() const { return uitest::child<QScrollArea>(*window, "tileArea"); }
     RecorderList *list() const
     {
         QMdiSubWindow *child = mdi()->activeSubWindow();
@@ -73,7 +71,7 @@ protected:
 
 TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
 {
-    EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
+    EXPECT_FALSE(tileArea()->isVisible());
     QMdiSubWindow *child = mdi()->activeSubWindow();
     EXPECT_TRUE(child->isMaximized());
     EXPECT_TRUE(child->windowFlags() & Qt::FramelessWindowHint);
@@ -98,11 +96,11 @@ TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 
-    for (const char *name : {"ibEdit", "ibusun", "ibDostawy"})
+    for (const char *name : {"editRecorderButton", "deleteRecorderButton", "recorderDeliveriesButton"})
         EXPECT_TRUE(button(name)->isVisible()) << name;
-    EXPECT_TRUE(button("ibEdit")->isEnabled());
-    EXPECT_TRUE(button("ibusun")->isEnabled());
-    EXPECT_FALSE(button("ibDostawy")->isEnabled());  // the delivery browser comes later
+    EXPECT_TRUE(button("editRecorderButton")->isEnabled());
+    EXPECT_TRUE(button("deleteRecorderButton")->isEnabled());
+    EXPECT_FALSE(button("recorderDeliveriesButton")->isEnabled());  // no command behind it
 }
 
 TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
@@ -111,7 +109,7 @@ TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
         list()->grid->selectRow(1);
         program->messages.asked.clear();
         program->messages.answer = yes;
-        button("ibusun")->click();
+        button("deleteRecorderButton")->click();
         EXPECT_EQ(program->messages.asked, QStringList{kQuestion});
         EXPECT_EQ(rows(), yes ? 1 : 2);
         EXPECT_EQ(count("select * from REJESTRATORY where NR_REJ = 22"), yes ? 0 : 1);
@@ -122,11 +120,11 @@ TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
     EXPECT_EQ(count("select * from POZYCJE where ID_REJ = 22"), 2);
 
     // The last recorder: afterwards the list is empty and the buttons do nothing.
-    button("ibusun")->click();
+    button("deleteRecorderButton")->click();
     EXPECT_EQ(rows(), 0);
     program->messages.asked.clear();
-    button("ibusun")->click();
-    button("ibEdit")->click();
+    button("deleteRecorderButton")->click();
+    button("editRecorderButton")->click();
     EXPECT_TRUE(program->messages.asked.isEmpty());
     EXPECT_TRUE(program->messages.shown.isEmpty());
 }
@@ -135,18 +133,18 @@ TEST_P(RecorderListTest, EditSavesAndReloadsWithTheFirstRowSelected)
 {
     list()->grid->selectRow(1);
     uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
-        EXPECT_EQ(d.IntEdit1->text(), QStringLiteral("22"));
-        d.edit1->setText(QStringLiteral(" Второй, новый "));
-        d.SpeedButton3->click();
+        EXPECT_EQ(d.numberEdit->text(), QStringLiteral("22"));
+        d.nameEdit->setText(QStringLiteral(" Второй, новый "));
+        d.saveButton->click();
     });
-    button("ibEdit")->click();
+    button("editRecorderButton")->click();
     EXPECT_EQ(cell(1, 1), QStringLiteral("Второй, новый"));
     EXPECT_EQ(selectedRow(), 0);
 
     // Cancelled: reloaded all the same.
     list()->grid->selectRow(1);
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
-    button("ibEdit")->click();
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
+    button("editRecorderButton")->click();
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(rows(), 2);
 }
@@ -154,16 +152,16 @@ TEST_P(RecorderListTest, EditSavesAndReloadsWithTheFirstRowSelected)
 TEST_P(RecorderListTest, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
 {
     RecorderList *first = list();
-    button("ImageButton2")->click();
+    button("recorderListButton")->click();
     EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().size() == 1; }));
     EXPECT_NE(list(), first);
-    EXPECT_FALSE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
-    EXPECT_TRUE(button("ibEdit")->isVisible());
+    EXPECT_FALSE(tileArea()->isVisible());
+    EXPECT_TRUE(button("editRecorderButton")->isVisible());
 
-    list()->SpeedButton4->click();
+    list()->closeButton->click();
     EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().isEmpty(); }));
-    EXPECT_TRUE(window->findChild<QScrollArea *>(QStringLiteral("ScrollBox1"))->isVisible());
-    for (const char *name : {"ibEdit", "ibusun", "ibDostawy"}) {
+    EXPECT_TRUE(tileArea()->isVisible());
+    for (const char *name : {"editRecorderButton", "deleteRecorderButton", "recorderDeliveriesButton"}) {
         EXPECT_FALSE(button(name)->isVisible()) << name;
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     }

@@ -151,9 +151,9 @@ int main(int argc, char **argv)
     {
         MainWindow window;
         window.show();
-        // The start-up ran when Timer1 runs: the window is maximised 100 ms later.
-        auto *timer1 = window.findChild<QTimer *>(QStringLiteral("Timer1"));
-        while (!timer1->isActive())
+        // The start-up ran when the maximise timer runs: the window is maximised 100 ms later.
+        auto *maximise = window.findChild<QTimer *>(QStringLiteral("maximiseTimer"));
+        while (!maximise->isActive())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         save(&window, out, QStringLiteral("main-window-1353x835.png"), false);
 
@@ -161,7 +161,7 @@ int main(int argc, char **argv)
         window.showMaximized();
         save(&window, out, QStringLiteral("main-window-maximised.png"));
 
-        auto *hover = window.findChild<QAbstractButton *>(QStringLiteral("ImageButton2"));
+        auto *hover = window.findChild<QAbstractButton *>(QStringLiteral("recorderListButton"));
         QEvent enter(QEvent::Enter);
         QCoreApplication::sendEvent(hover, &enter);
         hover->setAttribute(Qt::WA_UnderMouse, true);
@@ -201,14 +201,14 @@ int main(int argc, char **argv)
         qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("ZIDIZEVIZID=" + drive.path()).toUtf8());
         SetupDialog setup(nullptr, &window);
         setup.show();
-        while (setup.Panelwait->isVisible() && setup.isVisible())
+        while (setup.waitPanel->isVisible() && setup.isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const char *tabs[] = {"setup-dialog-alarms.png", "setup-dialog-extra-alarms.png", "setup-dialog-pre-alarms.png"};
         for (int t = 0; t < 3; ++t) {
-            setup.PageControl1->setCurrentIndex(t);
+            setup.tabs->setCurrentIndex(t);
             save(&setup, out, QString::fromLatin1(tabs[t]));
         }
-        setup.Panelwait->show();
+        setup.waitPanel->show();
         save(&setup, out, QStringLiteral("setup-dialog-waiting.png"));
         setup.hide();
 
@@ -229,14 +229,12 @@ int main(int argc, char **argv)
             save(tile, out, QStringLiteral("recorder-tile.png"));
             save(&window, out, QStringLiteral("main-window-tile.png"));
         }
-        ReadOutDialog readout([] { return true; }, &window);
-        readout.ProgressBar1->setValue(310);
-        readout.show();
+        ReadOutDialog readout(&window.driveSearch(), &window);  // not shown: it would read out
+        readout.progressBar->setValue(310);
         save(&readout, out, QStringLiteral("readout-dialog.png"));
-        readout.hide();
-        window.progressWindow->showProgress(1300000, 2093056, QString());
-        save(window.progressWindow, out, QStringLiteral("progress-window.png"));
-        window.progressWindow->hide();
+        window.progressWindow()->showProgress(1300000, 2093056, QString());
+        save(window.progressWindow(), out, QStringLiteral("progress-window.png"));
+        window.progressWindow()->hide();
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();

@@ -4,9 +4,8 @@
 #include "uitest.h"
 
 #include "support/recorderdrive.h"
+#include "ui/drivesearch.h"
 #include "ui/mainwindow.h"
-
-#include <QTimer>
 
 class SearchingProgram : public testing::TestWithParam<testsupport::Engine> {
 protected:
@@ -15,11 +14,21 @@ protected:
         SKIP_WITHOUT_SERVER(GetParam());
         program = std::make_unique<uitest::Program>(GetParam());
         window = &program->start();
-        searchTimer()->setInterval(100);
+        search().setInterval(100);
     }
     void TearDown() override { testsupport::RecorderDrive::pullOut(); }
 
-    QTimer *searchTimer() const { return window->findChild<QTimer *>(QStringLiteral("Timerwyszukiwanie")); }
+    DriveSearch &search() const { return window->driveSearch(); }
+    // Waits until the drive search has ended this many more searches.
+    bool searchesEnded(int count) const
+    {
+        int ended = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(&search(), &DriveSearch::searchEnded, [&ended] { ++ended; });
+        const bool done = uitest::waitUntil([&] { return ended >= count; });
+        QObject::disconnect(counting);
+        return done;
+    }
 
     std::unique_ptr<uitest::Program> program;
     MainWindow *window = nullptr;

@@ -31,7 +31,7 @@ TEST(SettingsDialog, WorkModesAndTheirRadioItems)
         s.workMode = c.mode;
         SettingsDialog d;
         d.setSettings(s);
-        EXPECT_EQ(d.RadioGroup1->checkedId(), c.checked) << int(c.mode);
+        EXPECT_EQ(d.workModeButtons->checkedId(), c.checked) << int(c.mode);
         EXPECT_EQ(d.settings(s).workMode, c.saved) << int(c.mode);
     }
 }
@@ -48,13 +48,13 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
         ProgramSettings s = before;
         uitest::whenModal<SettingsDialog>([confirm](SettingsDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки программы"));
-            EXPECT_EQ(d.editPassword->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(d.RadioGroup1->checkedId(), -1);
-            d.RadioGroup1->button(1)->click();
-            d.Edit1->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
-            d.editUser->setText(QStringLiteral(" KIEROWCA "));
-            d.editPassword->setText(QStringLiteral("nowe-hasło"));
-            (confirm ? d.Button1 : d.Button2)->click();
+            EXPECT_EQ(d.passwordEdit->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(d.workModeButtons->checkedId(), -1);
+            d.workModeButtons->button(1)->click();
+            d.serverEdit->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
+            d.userEdit->setText(QStringLiteral(" KIEROWCA "));
+            d.passwordEdit->setText(QStringLiteral("nowe-hasło"));
+            (confirm ? d.okButton : d.cancelButton)->click();
         });
         EXPECT_EQ(editProgramSettings(s), confirm);
         if (!confirm) {
@@ -84,7 +84,7 @@ protected:
     void runCommand(std::function<void(SettingsDialog &)> answer)
     {
         uitest::whenModal<SettingsDialog>(std::move(answer));
-        window->findChild<QAction *>(QStringLiteral("Ustawieniaprogramu1"))->trigger();
+        window->findChild<QAction *>(QStringLiteral("programSettingsAction"))->trigger();
     }
     // Removes the settings file and opens a transaction, to see what the command writes and whether it reconnects.
     void forgetFileAndOpenATransaction()
@@ -101,7 +101,7 @@ protected:
 TEST_P(SettingsCommand, ConfirmWithoutChangesWritesAndReconnects)
 {
     forgetFileAndOpenATransaction();
-    runCommand([](SettingsDialog &d) { d.Button1->click(); });
+    runCommand([](SettingsDialog &d) { d.okButton->click(); });
 
     const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("TrybPracy=2\r\n")) << ini.constData();
@@ -116,9 +116,9 @@ TEST_P(SettingsCommand, CancelChangesNothing)
 {
     forgetFileAndOpenATransaction();
     runCommand([](SettingsDialog &d) {
-        d.RadioGroup1->button(0)->click();
-        d.Edit1->setText(QStringLiteral("gdzieś:/indziej.fdb"));
-        d.Button2->click();
+        d.workModeButtons->button(0)->click();
+        d.serverEdit->setText(QStringLiteral("gdzieś:/indziej.fdb"));
+        d.cancelButton->click();
     });
 
     EXPECT_FALSE(QFile::exists(program->settingsFile()));
@@ -133,25 +133,26 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
 
     // A wrong password: the connection's message (the embedded engine takes any).
     runCommand([](SettingsDialog &d) {
-        d.editUser->setText(QStringLiteral(" SYSDBA "));
-        d.editPassword->setText(QStringLiteral("złe-hasło-123"));
-        d.Button1->click();
+        d.userEdit->setText(QStringLiteral(" SYSDBA "));
+        d.passwordEdit->setText(QStringLiteral("złe-hasło-123"));
+        d.okButton->click();
     });
     EXPECT_EQ(program->messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
     EXPECT_EQ(window->settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
 
     runCommand([&](SettingsDialog &d) {
-        EXPECT_EQ(d.editPassword->text(), QStringLiteral("złe-hasło-123"));
-        d.editPassword->setText(password);
-        d.Button1->click();
+        EXPECT_EQ(d.passwordEdit->text(), QStringLiteral("złe-hasło-123"));
+        d.passwordEdit->setText(password);
+        d.okButton->click();
     });
     EXPECT_TRUE(dataModule().database.connected());
 
     const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("Uzytkownik=SYSDBA\r\n")) << ini.constData();
     EXPECT_FALSE(ini.contains("123")) << ini.constData();
-    if (!password.isEmpty())
+    if (!password.isEmpty()) {
         EXPECT_FALSE(ini.contains(password.toUtf8())) << ini.constData();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SettingsCommand, testing::Values(Engine::Embedded, Engine::Server),

@@ -2,6 +2,8 @@
 // drive: what it shows, what it sends, centring, refusals and failures.
 #include "uitest.h"
 
+#include "gatedsearch.h"
+
 #include "platform/programfolder.h"
 #include "recorder/configblock.h"
 #include "recorder/recordertext.h"
@@ -27,7 +29,7 @@ using testsupport::writeFile;
 
 namespace {
 
-const QString kConnect = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
+using uitest::kConnectRecorder;
 const QString kSendError = QStringLiteral("Ошибка отправки данных");
 
 void putS16(QByteArray &b, int offset, int value)
@@ -91,11 +93,11 @@ public:
     QString localConfig() const { return QDir(programFolder()).filePath(QStringLiteral("config11.bin")); }
 
     // Opens the dialog and waits until it has loaded or closed itself.
-    std::unique_ptr<SetupDialog> open(std::function<bool()> searchRunning = {})
+    std::unique_ptr<SetupDialog> open()
     {
-        auto dialog = std::make_unique<SetupDialog>(std::move(searchRunning));
+        auto dialog = std::make_unique<SetupDialog>();
         dialog->show();
-        uitest::waitUntil([&] { return !dialog->Panelwait->isVisible() || !dialog->isVisible(); });
+        uitest::waitUntil([&] { return !dialog->waitPanel->isVisible() || !dialog->isVisible(); });
         return dialog;
     }
 
@@ -129,19 +131,19 @@ TEST_F(SetupDialogTest, ShowsTheSettingsOfTheRecorder)
     const auto d = open();
     ASSERT_TRUE(d->isVisible());
     EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_FALSE(d->Panelwait->isVisible());
+    EXPECT_FALSE(d->waitPanel->isVisible());
     EXPECT_EQ(d->driveRoot(), drive.path() + QLatin1Char('/'));
     EXPECT_EQ(d->header().bytes(), recorderHeader());
 
-    EXPECT_EQ(d->IntEdit1->text(), QStringLiteral("1"));  // a byte of 0
+    EXPECT_EQ(d->intervalEdit->text(), QStringLiteral("1"));  // a byte of 0
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].min->text(), QStringLiteral("-4.5"));
     EXPECT_EQ(d->alarms[SetupDialog::ExtraAlarms][1].max->text(), QStringLiteral("-10"));  // 0x9C
     EXPECT_FALSE(d->alarms[SetupDialog::MainAlarms][2].enabled->isChecked());  // a byte of 2
     EXPECT_TRUE(d->alarms[SetupDialog::MainAlarms][3].enabled->isChecked());
     EXPECT_EQ(d->alarms[SetupDialog::PreAlarms][3].delay->text(), QStringLiteral("200"));
-    EXPECT_EQ(d->Edit1->text(), QString(32, QLatin1Char(' ')));
-    EXPECT_EQ(d->Edit2->text(), QStringLiteral("Холод 1") + QString(25, QLatin1Char(' ')));
+    EXPECT_EQ(d->headerLine1Edit->text(), QString(32, QLatin1Char(' ')));
+    EXPECT_EQ(d->headerLine2Edit->text(), QStringLiteral("Холод 1") + QString(25, QLatin1Char(' ')));
     EXPECT_EQ(d->doorNames[0]->text(), QStringLiteral("ABCD") + QString(11, QLatin1Char(' ')));
 
     // Every control shows its field as the header reads.
@@ -157,7 +159,7 @@ TEST_F(SetupDialogTest, ShowsTheSettingsOfTheRecorder)
 TEST_F(SetupDialogTest, SendingUnchangedWritesTheBlockAsReadNormalised)
 {
     const auto d = open();
-    d->BitBtn1->click();
+    d->sendButton->click();
     EXPECT_EQ(messages.shown, QStringList{QStringLiteral("OK")});
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -176,7 +178,7 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
         int offset;
         QByteArray bytes;
     } edits[] = {
-        {d->IntEdit1, "200", HeaderLayout::RecordInterval, QByteArray(1, char(200))},
+        {d->intervalEdit, "200", HeaderLayout::RecordInterval, QByteArray(1, char(200))},
         {d->alarms[SetupDialog::MainAlarms][1].max, "2.25", HeaderLayout::AlarmMax + 2, QByteArray("\x16\x00", 2)},
         {d->alarms[SetupDialog::MainAlarms][3].min, "-3276.8", HeaderLayout::AlarmMin + 6, QByteArray("\x00\x80", 2)},
         {d->alarms[SetupDialog::MainAlarms][2].delay, "9", HeaderLayout::AlarmDelay + 2, QByteArray(1, 9)},
@@ -184,8 +186,8 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
         {d->alarms[SetupDialog::ExtraAlarms][3].delay, "255", HeaderLayout::ExtraAlarmDelay + 3, QByteArray(1, char(255))},
         {d->alarms[SetupDialog::PreAlarms][2].max, "25.3", HeaderLayout::PreAlarmMax + 4, QByteArray("\xFD\x00", 2)},
         {d->alarms[SetupDialog::PreAlarms][0].min, "-4.5", HeaderLayout::PreAlarmMin, QByteArray("\xD3\xFF", 2)},
-        {d->Edit1, "ABC", HeaderLayout::HeaderLine1, "ABC" + QByteArray(29, ' ')},
-        {d->Edit6, "Ёж°№", HeaderLayout::FooterLine2, "\xF0\xA6\xF8\xFC" + QByteArray(28, ' ')},
+        {d->headerLine1Edit, "ABC", HeaderLayout::HeaderLine1, "ABC" + QByteArray(29, ' ')},
+        {d->footerLine2Edit, "Ёж°№", HeaderLayout::FooterLine2, "\xF0\xA6\xF8\xFC" + QByteArray(28, ' ')},
         {d->probeNames[3], "Камера морозная!", HeaderLayout::ProbeName + 48,
          encodeRecorderText(QStringLiteral("Камера морозная!"))},
         {d->doorNames[1], "", HeaderLayout::DoorName + 16, QByteArray(16, ' ')},
@@ -195,7 +197,7 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
     d->alarms[SetupDialog::ExtraAlarms][2].enabled->setChecked(true);
     d->alarms[SetupDialog::PreAlarms][1].enabled->setChecked(false);
 
-    d->BitBtn1->click();
+    d->sendButton->click();
     ASSERT_EQ(messages.shown, QStringList{QStringLiteral("OK")});
     const QByteArray sent = readFile(drivePath(QStringLiteral("config11.bin")));
     ASSERT_EQ(sent.size(), 512);
@@ -213,29 +215,33 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
 TEST_F(SetupDialogTest, CentringButtonsCentreTheirPairOfLines)
 {
     const auto d = open();
-    d->Edit1->setText(QStringLiteral("ABC"));
-    d->Edit5->setText(QStringLiteral("  Холод"));
-    d->Edit6->setText(QString(28, QLatin1Char('x')));
-    d->SpeedButton2->click();
-    EXPECT_EQ(d->Edit1->text(), QString(17, QLatin1Char(' ')) + QStringLiteral("ABC"));
-    EXPECT_EQ(d->Edit2->text(), QString(15, QLatin1Char(' ')) + QStringLiteral("Холод 1"));
-    EXPECT_EQ(d->Edit5->text(), QStringLiteral("  Холод"));  // the footer waits for its own button
-    d->SpeedButton1->click();
-    EXPECT_EQ(d->Edit5->text(), QString(16, QLatin1Char(' ')) + QStringLiteral("Холод"));
-    EXPECT_EQ(d->Edit6->text(), QStringLiteral("  ") + QString(28, QLatin1Char('x')));
+    d->headerLine1Edit->setText(QStringLiteral("ABC"));
+    d->footerLine1Edit->setText(QStringLiteral("  Холод"));
+    d->footerLine2Edit->setText(QString(28, QLatin1Char('x')));
+    d->centreHeaderButton->click();
+    EXPECT_EQ(d->headerLine1Edit->text(), QString(17, QLatin1Char(' ')) + QStringLiteral("ABC"));
+    EXPECT_EQ(d->headerLine2Edit->text(), QString(15, QLatin1Char(' ')) + QStringLiteral("Холод 1"));
+    EXPECT_EQ(d->footerLine1Edit->text(), QStringLiteral("  Холод"));  // the footer waits for its own button
+    d->centreFooterButton->click();
+    EXPECT_EQ(d->footerLine1Edit->text(), QString(16, QLatin1Char(' ')) + QStringLiteral("Холод"));
+    EXPECT_EQ(d->footerLine2Edit->text(), QStringLiteral("  ") + QString(28, QLatin1Char('x')));
 }
 
-TEST_F(SetupDialogTest, WaitsWhileADriveSearchRuns)
+TEST_F(SetupDialogTest, WaitsForADriveSearchUnderWay)
 {
-    bool searching = true;
-    SetupDialog d([&] { return searching; });
+    uitest::GatedSearch gated;
+    gated.search.setInterval(0);
+    gated.search.start();
+    ASSERT_TRUE(uitest::waitUntil([&] { return gated.search.searchRunning(); }));
+    const DriveSearch::Pause pause(gated.search);  // as the set-up command: no search after this one
+    SetupDialog d(&gated.search);
     d.show();
-    uitest::pump(350);
-    EXPECT_TRUE(d.Panelwait->isVisible());
-    EXPECT_TRUE(d.IntEdit1->text().isEmpty());
+    uitest::processEvents();
+    EXPECT_TRUE(d.waitPanel->isVisible());
+    EXPECT_TRUE(d.intervalEdit->text().isEmpty());
     EXPECT_TRUE(d.driveRoot().isEmpty());
-    searching = false;
-    EXPECT_TRUE(uitest::waitUntil([&] { return !d.Panelwait->isVisible(); }));
+    gated.pass();
+    EXPECT_TRUE(uitest::waitUntil([&] { return !d.waitPanel->isVisible(); }));
     EXPECT_EQ(d.alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
 }
 
@@ -259,7 +265,7 @@ TEST_F(SetupDialogTest, WithoutARecorderTheUserIsToldToConnectItAndTheDialogClos
         SetUp();
         c.arrange(*this);
         const auto d = open();
-        EXPECT_EQ(messages.shown, QStringList{kConnect});
+        EXPECT_EQ(messages.shown, QStringList{kConnectRecorder});
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(d->result(), QDialog::Rejected);
         messages.shown.clear();
@@ -275,24 +281,24 @@ TEST_F(SetupDialogTest, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
 {
     const auto d = open();
     d->alarms[SetupDialog::MainAlarms][0].max->setText(QStringLiteral("7.5"));
-    d->Edit5->setText(QStringLiteral("Рейс"));
+    d->footerLine1Edit->setText(QStringLiteral("Рейс"));
     const QByteArray image = readFile(drivePath(QStringLiteral("data0000.bin")));
     ASSERT_TRUE(QDir(drive.path()).removeRecursively());
     writeFile(drive.path(), "not a folder");
 
-    d->BitBtn1->click();
+    d->sendButton->click();
     EXPECT_EQ(messages.shown, QStringList{kSendError});
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(d->Panelwait->isVisible());
+    EXPECT_FALSE(d->waitPanel->isVisible());
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("7.5"));
-    EXPECT_EQ(d->Edit5->text(), QStringLiteral("Рейс"));
+    EXPECT_EQ(d->footerLine1Edit->text(), QStringLiteral("Рейс"));
     EXPECT_EQ(readFile(localConfig()).mid(HeaderLayout::AlarmMax, 2), QByteArray("\x4B\x00", 2));  // the local file stays
 
     QFile::remove(drive.path());
     QDir().mkpath(drive.path());
     writeFile(drivePath(QStringLiteral("data0000.bin")), image);
-    d->Edit6->setText(QStringLiteral("2"));
-    d->BitBtn1->click();
+    d->footerLine2Edit->setText(QStringLiteral("2"));
+    d->sendButton->click();
     EXPECT_EQ(messages.shown, (QStringList{kSendError, QStringLiteral("OK")}));
     EXPECT_FALSE(d->isVisible());
     const QByteArray sent = readFile(drivePath(QStringLiteral("config11.bin")));
@@ -308,7 +314,7 @@ TEST_F(SetupDialogTest, ALocalFileThatCannotBeWrittenShowsTheFileSystemsError)
     writeFile(blocker, "x");
     setProgramFolder(blocker + QStringLiteral("/sub"));  // a folder under a regular file
 
-    d->BitBtn1->click();
+    d->sendButton->click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_NE(messages.shown[0], QStringLiteral("OK"));
     EXPECT_NE(messages.shown[0], kSendError);
@@ -335,12 +341,12 @@ TEST_F(SetupDialogTest, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWri
         messages.shown.clear();
         const QString before = c.field->text();
         c.field->setText(QString::fromLatin1(c.text));
-        d->PageControl1->setCurrentIndex(1);
-        d->BitBtn1->click();
+        d->tabs->setCurrentIndex(1);
+        d->sendButton->click();
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8(c.name) + QLatin1Char(':'))) << messages.shown[0].toStdString();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(d->PageControl1->currentIndex(), c.tab);
+        EXPECT_EQ(d->tabs->currentIndex(), c.tab);
         EXPECT_FALSE(QFile::exists(localConfig()));
         EXPECT_FALSE(QFile::exists(drivePath(QStringLiteral("config11.bin"))));
         c.field->setText(before);
@@ -364,8 +370,8 @@ TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
         const char *shown;      // after typing
         const char *afterLeaving;
     } cases[] = {
-        {d->IntEdit1, "3a0.0,", "300", "255"},
-        {d->IntEdit1, "-7", "-7", "1"},
+        {d->intervalEdit, "3a0.0,", "300", "255"},
+        {d->intervalEdit, "-7", "-7", "1"},
         {d->alarms[SetupDialog::MainAlarms][0].delay, "+1x2", "+12", "+12"},
         {d->alarms[SetupDialog::MainAlarms][0].delay, "-3", "-3", "0"},
         {d->alarms[SetupDialog::ExtraAlarms][0].max, "15.5e", "15.5", "10"},
@@ -381,7 +387,7 @@ TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
         EXPECT_EQ(c.field->text(), QString::fromLatin1(c.afterLeaving));
     }
     // An empty integer field counts as its default.
-    d->IntEdit1->clear();
+    d->intervalEdit->clear();
     d->alarms[SetupDialog::PreAlarms][0].delay->clear();
     const std::optional<RecorderSettings> s = d->settingsFromControls();
     ASSERT_TRUE(s);
@@ -415,16 +421,16 @@ TEST(SetupCommand, ClearsTheIdleFlagWhileTheDialogIsOpen)
     bool idleWhileOpen = true;
     bool loaded = false;
     uitest::whenModal<SetupDialog>([&](SetupDialog &d) {
-        idleWhileOpen = w.idle();
-        uitest::waitUntil([&] { return !d.Panelwait->isVisible(); });
-        loaded = d.IntEdit1->text() == QStringLiteral("1");
+        idleWhileOpen = w.driveSearch().idle();
+        uitest::waitUntil([&] { return !d.waitPanel->isVisible(); });
+        loaded = d.intervalEdit->text() == QStringLiteral("1");
         d.reject();
     });
-    w.findChild<QAbstractButton *>(QStringLiteral("ImageButton3"))->click();
+    w.findChild<QAbstractButton *>(QStringLiteral("recorderSetupButton"))->click();
     qunsetenv("KRIOTRAKR_REMOVABLE_VOLUMES");
     EXPECT_FALSE(idleWhileOpen);
     EXPECT_TRUE(loaded);
-    EXPECT_TRUE(w.idle());
+    EXPECT_TRUE(w.driveSearch().idle());
     EXPECT_FALSE(QFile::exists(QDir(drive.path()).filePath(QStringLiteral("config11.bin"))));  // closing sends nothing
 }
 

@@ -30,9 +30,8 @@ protected:
     // Stops the searches, so that the test alone adds and removes tiles.
     void stopSearching() const
     {
-        searchTimer()->stop();
-        ASSERT_TRUE(uitest::waitUntil([&] { return !window->searchRunning(); }));
-        searchTimer()->stop();
+        search().stop();
+        ASSERT_TRUE(uitest::waitUntil([&] { return !search().searchRunning(); }));
     }
 };
 
@@ -46,26 +45,27 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     EXPECT_EQ(tile->nameText->text(), QStringLiteral("..."));
     EXPECT_EQ(tile->trailerText->text(), QStringLiteral("..."));
     EXPECT_EQ(tile->serialText->text(), QStringLiteral("4711"));
-    EXPECT_TRUE(tile->Button1->isVisible());
-    EXPECT_EQ(tile->Button1->text(), QStringLiteral("Добавить регистратор"));
-    EXPECT_FALSE(tile->ibwykres->isVisible());
-    EXPECT_FALSE(tile->ibwydruk->isVisible());
+    EXPECT_EQ(tile->objectName(), QStringLiteral("recorderTile4711"));
+    EXPECT_TRUE(tile->registerButton->isVisible());
+    EXPECT_EQ(tile->registerButton->text(), QStringLiteral("Добавить регистратор"));
+    EXPECT_FALSE(tile->reviewButton->isVisible());
+    EXPECT_FALSE(tile->deliveriesButton->isVisible());
 
     // Cancelled: still unregistered.
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.SpeedButton4->click(); });
-    tile->Button1->click();
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
+    tile->registerButton->click();
     EXPECT_FALSE(tile->registered());
-    EXPECT_TRUE(tile->Button1->isVisible());
+    EXPECT_TRUE(tile->registerButton->isVisible());
 
     // Saved with the texts the header proposes: the same tile turns registered.
     QString proposedName, numberShown;
     uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
-        proposedName = d.edit1->text().trimmed();
-        numberShown = d.IntEdit1->text();
-        d.edit3->setText(QStringLiteral("NP 0042"));
-        d.SpeedButton3->click();
+        proposedName = d.nameEdit->text().trimmed();
+        numberShown = d.numberEdit->text();
+        d.trailerEdit->setText(QStringLiteral("NP 0042"));
+        d.saveButton->click();
     });
-    tile->Button1->click();
+    tile->registerButton->click();
     EXPECT_EQ(numberShown, QStringLiteral("4711"));
     ASSERT_EQ(tiles().size(), 1);
     EXPECT_EQ(tiles().first(), tile);
@@ -73,17 +73,17 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     EXPECT_FALSE(proposedName.isEmpty());
     EXPECT_EQ(tile->nameText->text(), proposedName);
     EXPECT_EQ(tile->trailerText->text(), QStringLiteral("NP 0042"));
-    EXPECT_FALSE(tile->Button1->isVisible());
-    EXPECT_TRUE(tile->ibwykres->isVisible());
-    EXPECT_TRUE(tile->ibwydruk->isVisible());
-    EXPECT_EQ(tile->ibwykres->toolTip(), QStringLiteral("Обзор регистрации"));
-    EXPECT_EQ(tile->ibwydruk->toolTip(), QStringLiteral("Рейс"));
+    EXPECT_FALSE(tile->registerButton->isVisible());
+    EXPECT_TRUE(tile->reviewButton->isVisible());
+    EXPECT_TRUE(tile->deliveriesButton->isVisible());
+    EXPECT_EQ(tile->reviewButton->toolTip(), QStringLiteral("Обзор регистрации"));
+    EXPECT_EQ(tile->deliveriesButton->toolTip(), QStringLiteral("Рейс"));
 
     // Renaming changes no tile; pulled out and connected again, it is read anew.
     RecorderRow row = *readRecorder(dataModule(), 4711);
     row.name = QStringLiteral("Новое имя");
     ASSERT_TRUE(updateRecorder(dataModule(), row));
-    uitest::pump(400);
+    ASSERT_TRUE(searchesEnded(3));
     EXPECT_EQ(tiles().first()->nameText->text(), proposedName);
     drive.pullOut();
     ASSERT_TRUE(tileCount(0));
@@ -137,10 +137,10 @@ TEST_P(Tiles, ADatabaseErrorIsShownOnceAndTheSearchGoesOn)
 {
     dataModule().database.close();
     RecorderDrive drive(RecorderDrive::simulated(4712));
-    uitest::pump(1000);  // several searches
+    ASSERT_TRUE(searchesEnded(5));
     EXPECT_EQ(program->messages.shown.size(), 1) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(tiles().isEmpty());
-    EXPECT_TRUE(uitest::waitUntil([&] { return searchTimer()->isActive() || window->searchRunning(); }));
+    EXPECT_TRUE(search().scheduled() || search().searchRunning());
 
     dataModule().connectDatabase(program->db.connectionString());
     ASSERT_TRUE(tileCount(1));

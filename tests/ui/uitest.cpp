@@ -28,9 +28,10 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     return true;
 }
 
-void pump(int ms)
+void processEvents()
 {
-    waitUntil([] { return false; }, ms);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString passwordOf(Engine engine)
@@ -49,7 +50,7 @@ Program::Program(Engine engine, testsupport::TestDatabase::Content content) : en
 Program::~Program()
 {
     window.reset();
-    pump(0);
+    processEvents();
     dataModule().database.close();  // before the test database is dropped
     MessageService::install(nullptr);
     qunsetenv("KRIOTRAKR_PASSWORD");

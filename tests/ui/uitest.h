@@ -16,10 +16,22 @@ class MainWindow;
 
 namespace uitest {
 
+// What the user is told when no recorder is connected.
+inline const QString kConnectRecorder = QStringLiteral("Подключите регистратор KRIOTRAK к порту USB");
+
 // Processes events until the condition holds or the time is up; its final value.
-bool waitUntil(const std::function<bool()> &condition, int ms = 5000);
-// Processes events for a while.
-void pump(int ms = 50);
+bool waitUntil(const std::function<bool()> &condition, int ms = 10000);
+// Processes the events waiting now, deferred deletions included.
+void processEvents();
+
+// The named child; a test failure when there is none.
+template <typename T>
+T *child(const QObject &parent, const char *name)
+{
+    T *found = parent.findChild<T *>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
 
 // Answers the next modal dialog of type T once it runs (looking for it for
 // about 5 s): the action gets it and usually clicks one of its buttons.
