@@ -9,7 +9,11 @@ cd "$root"
 bash scripts/install-deps.sh test
 bash scripts/build.sh
 state=$root/build/test-server
-trap 'bash "$root/scripts/test-server.sh" stop "$state"' EXIT
+# The embedded cases keep their lock files to themselves as well, out of the folder a
+# system server shares with every engine on the machine.
+lock=$(mktemp -d /tmp/kriotrakr-test-lock.XXXXXX)
+trap 'bash "$root/scripts/test-server.sh" stop "$state"; rm -rf "$lock"' EXIT
+export FIREBIRD_LOCK=$lock
 rc=0
 out=$(bash scripts/test-server.sh start "$state" 2>&1) || rc=$?
 if [ "$rc" -eq 0 ]; then

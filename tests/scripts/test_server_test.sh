@@ -50,16 +50,19 @@ cleanup() {
 trap cleanup EXIT
 
 # 127.0.0.1:3050 taken, as by a system server: by a stand-in of ours when nothing holds it.
+# It closes every connection at once, so a client that tries it gives up at once.
 if ! port_open 3050; then
   python=$(command -v /usr/bin/python3 python3 | head -n 1)
-  "$python" -c 'import socket, signal
-s = socket.socket(); s.bind(("127.0.0.1", 3050)); s.listen(16); signal.pause()' &
+  "$python" -c 'import socket
+s = socket.socket(); s.bind(("127.0.0.1", 3050)); s.listen(16)
+while True: s.accept()[0].close()' &
   standin=$!
   for _ in $(seq 100); do port_open 3050 && break; kill -0 "$standin" 2>/dev/null || break; sleep 0.1; done
 fi
 check "127.0.0.1:3050 is taken before the start" port_open 3050
+# The packaged security database, unless a real server holds 3050: logins there change it.
 security_before=""
-[ ! -r "$packaged_security" ] || security_before=$(sha256sum <"$packaged_security")
+[ -z "$standin" ] || [ ! -r "$packaged_security" ] || security_before=$(sha256sum <"$packaged_security")
 
 # The caller's own lock folder must not reach the server.
 caller_lock=$work/caller-lock
