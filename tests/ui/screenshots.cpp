@@ -31,20 +31,18 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
 
 namespace {
 
-void settle(int ms = 200)
+// Lets the windows handle what showing, resizing and laying out posted.
+void settle()
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
+    for (int pass = 0; pass < 10; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
     }
 }
 
