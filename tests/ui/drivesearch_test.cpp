@@ -96,9 +96,7 @@ TEST(DriveSearch, WhatWaitsForNoSearchProceedsFromTheEventLoopOnceNoneRuns)
     }
 
     // A search under way: once it has ended.
-    search.setInterval(0);
-    search.start();
-    ASSERT_TRUE(waitUntil([&] { return search.searchRunning(); }));
+    ASSERT_TRUE(gated.startAndHold());
     const DriveSearch::Pause pause(search);  // no search after it
     int calls = 0;
     bool runningWhenCalled = true;

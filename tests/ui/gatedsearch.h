@@ -1,6 +1,8 @@
 #pragma once
 // A drive search whose searches wait at a gate the test opens, and then find
 // what the test has set: to hold a search under way for as long as a test needs.
+#include "uitest.h"
+
 #include "ui/drivesearch.h"
 
 #include <QElapsedTimer>
@@ -18,6 +20,13 @@ public:
     // Opens the gate first, so that a search held there ends.
     ~GatedSearch() { open(); }
 
+    // Starts searching at once; true when a search then waits at the gate.
+    bool startAndHold()
+    {
+        search.setInterval(0);
+        search.start();
+        return waitUntil([this] { return search.searchRunning(); });
+    }
     // Lets searches through the gate, one each.
     void pass(int searches = 1) { m_state->gate.release(searches); }
     // Lets every search through from now on.

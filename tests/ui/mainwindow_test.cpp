@@ -20,13 +20,19 @@
 #include <QScrollArea>
 #include <QToolButton>
 
-using testsupport::Engine;
 using testsupport::TestDatabase;
 using uitest::Program;
 
 namespace {
 
 using uitest::child;
+
+// A command's button or menu entry.
+struct CommandControl {
+    const char *name;
+    const char *text;
+    bool enabled;
+};
 
 bool timerActive(const QWidget &w, const char *name)
 {
@@ -43,12 +49,7 @@ bool upToDate()
 QString upgradeErrorWithoutConnection()
 {
     DataModule unconnected;
-    try {
-        upgradeSchema(unconnected);
-    } catch (const Error &e) {
-        return e.text();
-    }
-    return QString();
+    return testsupport::errorText([&] { upgradeSchema(unconnected); });
 }
 
 TEST(Caption, versionText)
@@ -71,10 +72,7 @@ TEST(ErrorHandler, AnErrorEscapingACommandIsShownAndTheProgramGoesOn)
     EXPECT_EQ(messages.shown, QStringList{QStringLiteral("Nie można otworzyć pliku – файл занят")});
 }
 
-class StartUp : public testing::TestWithParam<Engine> {
-protected:
-    void SetUp() override { SKIP_WITHOUT_SERVER(GetParam()); }
-};
+class StartUp : public testsupport::EngineTest {};
 
 TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchScheduled)
 {
@@ -93,35 +91,27 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchSche
     EXPECT_FALSE(timerActive(w, "maximiseTimer"));  // maximises once
 
     // Commands without a handler are off; the context buttons wait for the list.
-    const struct {
-        const char *name;
-        const char *text;
-        bool enabled;
-    } commands[] = {
+    const CommandControl buttons[] = {
         {"addRecorderButton", "Добавь регистратор", true},     {"recorderListButton", "Список регистраторов", true},
         {"recorderSetupButton", "Настройка параметров", true}, {"readOutButton", "Считывание регистрации", true},
         {"deliveryListButton", "Список рейсов", false},        {"reviewButton", "Обзор регистрации", false},
         {"reportSetupButton", "Настройка отчета", false},
     };
     int top = -1;
-    for (const auto &c : commands) {
+    for (const CommandControl &c : buttons) {
         const QAbstractButton *b = child<QAbstractButton>(w, c.name);
         EXPECT_EQ(b->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(b->isEnabled(), c.enabled) << c.name;
         EXPECT_GT(b->y(), top) << c.name;  // in this order, top down
         top = b->y();
     }
-    const struct {
-        const char *name;
-        const char *text;
-        bool enabled;
-    } actions[] = {
+    const CommandControl actions[] = {
         {"importFileAction", "Импорт файла...", true},
         {"closeAction", "Закрой", true},
         {"reportConfigurationAction", "Конфигурация рапорта", false},
         {"programSettingsAction", "Настройки программы", true},
     };
-    for (const auto &a : actions) {
+    for (const CommandControl &a : actions) {
         EXPECT_EQ(child<QAction>(w, a.name)->text(), QString::fromUtf8(a.text));
         EXPECT_EQ(child<QAction>(w, a.name)->isEnabled(), a.enabled) << a.name;
     }
@@ -158,7 +148,7 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandR
     program.messages.shown.clear();
     uitest::whenModal<SettingsDialog>([&](SettingsDialog &d) {
         d.serverEdit->setText(program.db.connectionString());
-        d.passwordEdit->setText(uitest::passwordOf(GetParam()));
+        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
         d.okButton->click();
     });
     child<QAction>(w, "programSettingsAction")->trigger();
@@ -168,7 +158,7 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandR
     EXPECT_TRUE(testsupport::readFile(program.settingsFile()).contains("NazwaSerwera=" + program.db.connectionString().toUtf8()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StartUp, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(StartUp);
 
 TEST(StartUpDirectMode, AMissingDatabaseFileIsCreatedAndUpgraded)
 {

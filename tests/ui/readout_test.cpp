@@ -23,11 +23,9 @@
 #include <QProgressBar>
 #include <QToolButton>
 
-using testsupport::Engine;
 using testsupport::readFile;
 using testsupport::RecorderDrive;
 using testsupport::writeFile;
-using uitest::Program;
 
 namespace {
 
@@ -37,7 +35,7 @@ class ReadOut : public SearchingProgram {
 protected:
     void readOut() const { uitest::child<QAbstractButton>(*window, "readOutButton")->click(); }
     void importFile() const { uitest::child<QAction>(*window, "importFileAction")->trigger(); }
-    int rows(const QString &sql) const { return uitest::countRows(program->db, sql); }
+    int rows(const QString &sql) const { return program->db.countRows(sql); }
     QString dump() const { return QDir(program->folder.path()).absoluteFilePath(QStringLiteral("dump0.bin")); }
 };
 
@@ -143,7 +141,7 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
 }
 
-TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportCompletesIt)
+TEST_P(ReadOut, CancellingEndsTheImportAfterTheCurrentRecordAndTheNextImportCompletesIt)
 {
     SimulatorOptions o;
     o.serial = 8181;
@@ -172,7 +170,7 @@ TEST_P(ReadOut, AnnulujEndsTheImportAfterTheCurrentRecordAndTheNextImportComplet
     EXPECT_GT(second.samplesStored, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ReadOut, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(ReadOut);
 
 TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
 {
@@ -181,9 +179,7 @@ TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
     RecorderDrive drive(RecorderDrive::simulated(9191));
     dataModule().imageFiles.clear();
     uitest::GatedSearch gated;
-    gated.search.setInterval(0);
-    gated.search.start();
-    ASSERT_TRUE(uitest::waitUntil([&] { return gated.search.searchRunning(); }));
+    ASSERT_TRUE(gated.startAndHold());
     const DriveSearch::Pause pause(gated.search);  // as the read-out command: no search after this one
 
     bool visibleWhileSearching = false, copiedWhileSearching = true;
@@ -200,7 +196,7 @@ TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
     EXPECT_EQ(dataModule().imageFiles, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
 }
 
-TEST(ProgressWindow, AStayOnTopToolWindowWithTheGaugeAndAnnuluj)
+TEST(ProgressWindow, AStayOnTopToolWindowWithTheBarAndTheCancelButton)
 {
     ProgressWindow w;
     EXPECT_EQ(w.size(), QSize(306, 86));

@@ -10,8 +10,6 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-using testsupport::Engine;
-using testsupport::TestDatabase;
 
 namespace {
 
@@ -31,13 +29,14 @@ HeaderBlock header(const QByteArray &line1, const QByteArray &line2, const QStri
     return HeaderBlock(bytes);
 }
 
-class RecorderDialogTest : public testing::TestWithParam<Engine> {
+class RecorderDialogTest : public testsupport::DatabaseTest {
 protected:
+    RecorderDialogTest() : DatabaseTest(&dataModule()) {}
     void SetUp() override
     {
-        SKIP_WITHOUT_SERVER(GetParam());
-        db = std::make_unique<TestDatabase>(GetParam());
-        db->connect(dataModule());
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
         db->exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2) "
                                  "values (500, 'Рефрижератор 1', 'WX 1234', 'NACZEPA-0000000000000000000029', 'Перед', NULL)")});
         MessageService::install(&messages);
@@ -45,12 +44,10 @@ protected:
     void TearDown() override
     {
         MessageService::install(nullptr);
-        dataModule().database.close();
-        db.reset();
+        DatabaseTest::TearDown();
     }
-    int recorders() const { return uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY")); }
+    int recorders() const { return db->countRows(QStringLiteral("select * from REJESTRATORY")); }
 
-    std::unique_ptr<TestDatabase> db;
     RecordingMessages messages;
 };
 
@@ -167,7 +164,7 @@ TEST_P(RecorderDialogTest, NewRecorderTypedByTheUser)
     d.nameEdit->setText(QStringLiteral(" Холод "));
     d.saveButton->click();
     ASSERT_TRUE(d.saved());
-    EXPECT_EQ(uitest::countRows(*db, QStringLiteral("select * from REJESTRATORY where NR_REJ = 4242 and NAZWA = "
+    EXPECT_EQ(db->countRows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 4242 and NAZWA = "
                                                     "'Холод' and REJESTRACJA = '' and NAZWAK4 = ''")),
               1);  // empty texts are stored as empty strings
 }
@@ -211,7 +208,6 @@ TEST_P(RecorderDialogTest, TheImportsCallOutRegistersOrAbandons)
     EXPECT_EQ(row.probeNames[0], QStringLiteral("Sonda"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecorderDialogTest, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(RecorderDialogTest);
 
 } // namespace

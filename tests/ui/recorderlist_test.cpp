@@ -18,19 +18,18 @@
 #include <QTableView>
 #include <QToolButton>
 
-using testsupport::Engine;
-using uitest::Program;
 
 namespace {
 
 const QString kQuestion = QStringLiteral("Удаление\n\nХочешь удалить регистратор?");
 
-class RecorderListTest : public testing::TestWithParam<Engine> {
+class RecorderListTest : public uitest::WindowTest {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_SERVER(GetParam());
-        program = std::make_unique<Program>(GetParam());
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
         program->db.exec({
             QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, TYP_REJ) "
                            "values (11, 'Первый', 'AB 1', 'N-1', 'Kriotrak-R')"),
@@ -39,12 +38,9 @@ protected:
             QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (22, '2024-05-01 08:00:00', -18.5)"),
             QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (22, '2024-05-01 08:05:00', -18.4)"),
         });
-        window = &program->start();
         button("recorderListButton")->click();
         ASSERT_NE(list(), nullptr);
     }
-    void TearDown() override { program.reset(); }
-
     QAbstractButton *button(const char *name) const { return uitest::child<QAbstractButton>(*window, name); }
     QMdiArea *mdi() const { return window->findChild<QMdiArea *>(); }
     QScrollArea *tileArea() const { return uitest::child<QScrollArea>(*window, "tileArea"); }
@@ -63,10 +59,7 @@ protected:
         return rows.isEmpty() ? -1 : rows.first().row();
     }
     int rows() const { return list()->grid->model()->rowCount(); }
-    int count(const char *sql) const { return uitest::countRows(program->db, QString::fromLatin1(sql)); }
-
-    std::unique_ptr<Program> program;
-    MainWindow *window = nullptr;
+    int count(const char *sql) const { return program->db.countRows(QString::fromLatin1(sql)); }
 };
 
 TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
@@ -167,7 +160,6 @@ TEST_P(RecorderListTest, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RecorderListTest, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(RecorderListTest);
 
 } // namespace

@@ -7,16 +7,19 @@
 #include "ui/drivesearch.h"
 #include "ui/mainwindow.h"
 
-class SearchingProgram : public testing::TestWithParam<testsupport::Engine> {
+class SearchingProgram : public uitest::WindowTest {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_SERVER(GetParam());
-        program = std::make_unique<uitest::Program>(GetParam());
-        window = &program->start();
-        search().setInterval(100);
+        WindowTest::SetUp();
+        if (!IsSkipped())
+            search().setInterval(100);
     }
-    void TearDown() override { testsupport::RecorderDrive::pullOut(); }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        testsupport::RecorderDrive::pullOut();
+    }
 
     DriveSearch &search() const { return window->driveSearch(); }
     // Waits until the drive search has ended this many more searches.
@@ -29,7 +32,4 @@ protected:
         QObject::disconnect(counting);
         return done;
     }
-
-    std::unique_ptr<uitest::Program> program;
-    MainWindow *window = nullptr;
 };

@@ -14,8 +14,6 @@
 #include <QPushButton>
 
 using testsupport::Engine;
-using testsupport::TestDatabase;
-using uitest::Program;
 
 namespace {
 
@@ -70,16 +68,8 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
     }
 }
 
-class SettingsCommand : public testing::TestWithParam<Engine> {
+class SettingsCommand : public uitest::WindowTest {
 protected:
-    void SetUp() override
-    {
-        SKIP_WITHOUT_SERVER(GetParam());
-        program = std::make_unique<Program>(GetParam());
-        window = &program->start();
-    }
-    void TearDown() override { program.reset(); }
-
     // Runs the settings command, the dialog answered by the action.
     void runCommand(std::function<void(SettingsDialog &)> answer)
     {
@@ -94,8 +84,6 @@ protected:
             dataModule().browseTransaction.start();
     }
 
-    std::unique_ptr<Program> program;
-    MainWindow *window = nullptr;
 };
 
 TEST_P(SettingsCommand, ConfirmWithoutChangesWritesAndReconnects)
@@ -129,7 +117,7 @@ TEST_P(SettingsCommand, CancelChangesNothing)
 
 TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
 {
-    const QString password = uitest::passwordOf(GetParam());
+    const QString password = testsupport::passwordFor(GetParam());
 
     // A wrong password: the connection's message (the embedded engine takes any).
     runCommand([](SettingsDialog &d) {
@@ -155,7 +143,6 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SettingsCommand, testing::Values(Engine::Embedded, Engine::Server),
-                         testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(SettingsCommand);
 
 } // namespace

@@ -230,9 +230,7 @@ TEST_F(SetupDialogTest, CentringButtonsCentreTheirPairOfLines)
 TEST_F(SetupDialogTest, WaitsForADriveSearchUnderWay)
 {
     uitest::GatedSearch gated;
-    gated.search.setInterval(0);
-    gated.search.start();
-    ASSERT_TRUE(uitest::waitUntil([&] { return gated.search.searchRunning(); }));
+    ASSERT_TRUE(gated.startAndHold());
     const DriveSearch::Pause pause(gated.search);  // as the set-up command: no search after this one
     SetupDialog d(&gated.search);
     d.show();

@@ -14,9 +14,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
-using testsupport::Engine;
 using testsupport::RecorderDrive;
-using uitest::Program;
 
 namespace {
 
@@ -148,6 +146,6 @@ TEST_P(Tiles, ADatabaseErrorIsShownOnceAndTheSearchGoesOn)
     EXPECT_EQ(program->messages.shown.size(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, Tiles, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(Tiles);
 
 } // namespace

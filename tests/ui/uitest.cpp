@@ -1,7 +1,6 @@
 #include "uitest.h"
 
 #include "db/fb.h"
-#include "db/connection.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "support/testsupport.h"
@@ -21,29 +20,23 @@ bool waitUntil(const std::function<bool()> &condition, int ms)
     while (!condition()) {
         if (t.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(2);
+        processEvents();
+        QThread::msleep(2);  // between two looks, the other threads get on
     }
     return true;
 }
 
 void processEvents()
 {
-    QCoreApplication::processEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-QString passwordOf(Engine engine)
-{
-    return engine == Engine::Server ? testsupport::serverPassword() : QString();
 }
 
 Program::Program(Engine engine, testsupport::TestDatabase::Content content) : engine(engine), db(engine, content)
 {
     setProgramFolder(folder.path());
     writeSettings("[Parametry]\r\nTrybPracy=2\r\nNazwaSerwera=" + db.connectionString().toUtf8() + "\r\n");
-    qputenv("KRIOTRAKR_PASSWORD", passwordOf(engine).toUtf8());
+    qputenv("KRIOTRAKR_PASSWORD", testsupport::passwordFor(engine).toUtf8());
     MessageService::install(&messages);
 }
 
@@ -75,20 +68,13 @@ MainWindow &Program::start()
     return *window;
 }
 
-int countRows(const testsupport::TestDatabase &db, const QString &sql)
+void WindowTest::SetUp()
 {
-    fb::Database conn;
-    conn.params.password = testsupport::serverPassword();
-    connection::open(conn, db.connectionString());
-    fb::Transaction tr(conn);
-    fb::Query q(conn, tr);
-    q.setSql(sql);
-    int rows = 0;
-    for (q.open(); !q.eof(); q.next())
-        ++rows;
-    q.close();
-    tr.commit();
-    return rows;
+    EngineTest::SetUp();
+    if (IsSkipped())
+        return;
+    program = std::make_unique<Program>(GetParam());
+    window = &program->start();
 }
 
 } // namespace uitest

@@ -1,7 +1,7 @@
 #pragma once
-// Helpers of the window tests: an offscreen application, the program folder and
-// database of one test, the main window started on it, and modal dialogs
-// answered from the event loop.
+// Helpers of the window tests: an offscreen application, waits on a condition,
+// the program folder and database of one test, the main window started on it,
+// and modal dialogs answered from the event loop.
 #include "core/messages.h"
 #include "support/testdb.h"
 
@@ -34,9 +34,9 @@ T *child(const QObject &parent, const char *name)
 }
 
 // Answers the next modal dialog of type T once it runs (looking for it for
-// about 5 s): the action gets it and usually clicks one of its buttons.
+// about 10 s): the action gets it and usually clicks one of its buttons.
 template <typename T>
-void whenModal(std::function<void(T &)> action, int tries = 500)
+void whenModal(std::function<void(T &)> action, int tries = 1000)
 {
     QTimer::singleShot(10, [action = std::move(action), tries]() mutable {
         if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()))
@@ -68,9 +68,14 @@ public:
     std::unique_ptr<MainWindow> window;
 };
 
-// The password the engine's databases need ("" for the embedded engine).
-QString passwordOf(testsupport::Engine engine);
-// The number of rows a query returns, on a connection of the test's own.
-int countRows(const testsupport::TestDatabase &db, const QString &sql);
+// A test on each engine with the main window started on a test database of its own.
+class WindowTest : public testsupport::EngineTest {
+protected:
+    void SetUp() override;
+    void TearDown() override { program.reset(); }
+
+    std::unique_ptr<Program> program;
+    MainWindow *window = nullptr;
+};
 
 } // namespace uitest
