@@ -150,7 +150,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_tileArea->setObjectName(QStringLiteral("tileArea"));
     grid->addWidget(m_tileArea, 1, 1);
     setCentralWidget(central);
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [this] { showContextButtons(activeRecorderList() != nullptr); });
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this,
+            [this] { showContextButtons(activeRecorderList() != nullptr); });
 
     statusBar()->setFixedHeight(19);
     addMenuCommands();
@@ -215,7 +216,8 @@ void MainWindow::addContextButtons(QWidget *panel)
     };
     int left = kLeftPanelWidth + 5;
     for (const auto &c : commands) {
-        QToolButton *b = pictureButton(panel, QString::fromLatin1(c.name), QString::fromLatin1(c.picture), 24, Qt::white);
+        QToolButton *b =
+            pictureButton(panel, QString::fromLatin1(c.name), QString::fromLatin1(c.picture), 24, Qt::white);
         b->setToolTip(QString::fromUtf8(c.text));
         b->setGeometry(left, (kTopPanelHeight - kContextButtonSize) / 2, kContextButtonSize, kContextButtonSize);
         b->setStyleSheet(QStringLiteral(
