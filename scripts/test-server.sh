@@ -120,6 +120,7 @@ CONF
   if [ -n "$owner" ] && [ -d "$packaged_log" ]; then
     namespace=(unshare --mount --propagation private --)
     if "${namespace[@]}" mount --bind "$inst/log" "$packaged_log" 2>/dev/null; then
+      # shellcheck disable=SC2016 # the inner shell expands them
       private=("${namespace[@]}" bash -c 'mount --bind "$0" "$1" && exec "${@:2}"' "$inst/log" "$packaged_log")
     else
       echo "note: no mount namespace here, the server's log lines go to $packaged_log" >&2
@@ -196,10 +197,14 @@ KRIOTRAKR_TEST_SERVER_PASSWORD=$password
 ENV
   echo "private Firebird server started (pid $pid, 127.0.0.1 port $port)"
   ;;
-stop-server | stop)
+stop-server | stop) # stop-server: the server only, for another try of start
   [ -d "$state" ] || exit 0
   state=$(cd "$state" && pwd)
   inst=$(cat "$state/server.instance" 2>/dev/null || true)
+  case "$inst" in # only a folder "start" makes
+  "$state/firebird" | /tmp/kriotrakr-firebird.??????) ;;
+  *) inst="" ;;
+  esac
   pid=$(cat "$state/server.pid" 2>/dev/null || true)
   if [ -n "$inst" ] && ours "$pid" "$inst/root"; then
     kill "$pid" 2>/dev/null || true

@@ -50,12 +50,17 @@ cleanup() {
 trap cleanup EXIT
 
 # 127.0.0.1:3050 taken, as by a system server: by a stand-in of ours when nothing holds it.
-# It closes every connection at once, so a client that tries it gives up at once.
+# It resets every connection at once, so a client that tries it gives up at once, and it
+# leaves no closed connection waiting on the port (that would keep a server from binding it).
 if ! port_open 3050; then
   python=$(command -v /usr/bin/python3 python3 | head -n 1)
-  "$python" -c 'import socket
+  # It ends with this script, should the script be killed before its clean-up.
+  setpriv --pdeathsig KILL -- "$python" -c 'import socket, struct
 s = socket.socket(); s.bind(("127.0.0.1", 3050)); s.listen(16)
-while True: s.accept()[0].close()' &
+while True:
+    c = s.accept()[0]
+    c.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    c.close()' &
   standin=$!
   for _ in $(seq 100); do port_open 3050 && break; kill -0 "$standin" 2>/dev/null || break; sleep 0.1; done
 fi
