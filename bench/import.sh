@@ -3,8 +3,9 @@
 # empty database, against the engine's own floor for the same number of rows (one
 # statement inside the engine, one transaction), the re-import of the same image,
 # the same against a local server, and a 32 MiB image with its peak memory.
-# Needs: hyperfine, isql-fb (firebird3.0-utils); run from anywhere after a build.
-#   bash bench/import.sh            embedded engine and a server this script starts
+# Needs: hyperfine, isql-fb and gbak (firebird3.0-utils); run from anywhere after a build.
+#   bash bench/import.sh            embedded engine and a private server this script starts
+#                                   (scripts/test-server.sh: its own port on 127.0.0.1)
 #   NO_SERVER=1 bash bench/import.sh
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,17 +56,29 @@ bench() {
 echo "median of $runs runs, 2 MiB image, 65,408 records"
 bench embedded "$work/bench.fdb" "-user SYSDBA $work/bench.fdb"
 
-if [ -z "${NO_SERVER:-}" ]; then
-  state=$work/server
-  bash "$root/scripts/test-server.sh" start "$state" >/dev/null
+# The server: a private instance of scripts/test-server.sh on a port of its own.
+state=$work/server
+server_started() {
+  [ -z "${NO_SERVER:-}" ] || return 1
   trap 'bash "$root/scripts/test-server.sh" stop "$state"; rm -rf "$work"' EXIT
+  local out
+  if ! out=$(bash "$root/scripts/test-server.sh" start "$state" 2>&1); then
+    echo "no private Firebird server: server part skipped ($(grep -v '^note:' <<<"$out" | head -n 1))"
+    return 1
+  fi
+}
+if server_started; then
   set -a; . "$state/server.env"; set +a
   export KRIOTRAKR_PASSWORD=$KRIOTRAKR_TEST_SERVER_PASSWORD
-  # The server owns its folder; the database file is recreated through it.
-  srv=localhost:$KRIOTRAKR_TEST_SERVER_DATA/bench.fdb
+  # The server owns its folder; the database file is recreated through it, restored from
+  # one the CLI made (it creates a missing database only for a file of its own or
+  # behind "localhost:", not on a server named with a port).
+  srv=$KRIOTRAKR_TEST_SERVER:$KRIOTRAKR_TEST_SERVER_DATA/bench.fdb
+  "$cli" --database "$work/template.fdb" init-db >/dev/null 2>&1
+  gbak -b -user SYSDBA "$work/template.fdb" "$work/template.fbk"
   cat >"$work/fresh-server.sh" <<SH
 echo "drop database;" | isql-fb -q -user SYSDBA -password "\$KRIOTRAKR_PASSWORD" "$srv" 2>/dev/null
-"$cli" --database "$srv" init-db >/dev/null 2>&1
+gbak -c -user SYSDBA -password "\$KRIOTRAKR_PASSWORD" "$work/template.fbk" "$srv"
 SH
   hyperfine --runs "$runs" --export-csv "$work/floor.csv" \
     --prepare "bash $work/fresh-server.sh" \
