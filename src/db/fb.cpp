@@ -176,12 +176,12 @@ ISC_QUAD writeBlob(IAttachment *att, ITransaction *tra, const QByteArray &bytes)
 
 } // namespace
 
-// A statement's failure; a broken connection leaves the transaction unusable.
+// A statement's failure; a broken connection leaves the whole connection unusable.
 static void checkStatement(Status &st, Transaction &tr)
 {
     st.check([&](const DbError &e) {
         if (e.isNetworkError())
-            tr.abandon();
+            tr.database().abandon();
     });
 }
 
@@ -304,6 +304,18 @@ void Database::create(const QString &defaultCharacterSet, int pageSize)
     attach(defaultCharacterSet, pageSize);
 }
 
+// Nothing is sent: after a broken link, or on an attachment the server has shut
+// down (a session ended by an administrator), a request may never be answered.
+// The client objects left behind are small.
+void Database::abandon()
+{
+    for (Query *q : m_queries)
+        q->forgetHandles();
+    for (Transaction *t : m_transactions)
+        t->abandon();
+    m_attachment = nullptr;
+}
+
 void Database::close()
 {
     if (!m_attachment)
@@ -420,16 +432,17 @@ void Transaction::rollbackOrAbandon() noexcept
     }
 }
 
+// The handles are dropped, not released: releasing an active transaction or an
+// open cursor sends a rollback or close to the server, which on an attachment
+// the server has shut down (a session ended by an administrator) may never
+// answer. The client objects left behind are small.
 void Transaction::abandon()
 {
     for (Query *q : m_db.m_queries)
         if (&q->transaction() == this && q->m_cursor) {
-            q->m_cursor->release();
             q->m_cursor = nullptr;
             q->m_eof = true;
         }
-    if (m_handle)
-        m_handle->release();
     m_handle = nullptr;
 }
 
@@ -544,12 +557,10 @@ void Query::unprepare()
     m_out.clear();
 }
 
+// The statement and cursor are dropped without a call to the server (see
+// Database::abandon); the metadata is the client's own.
 void Query::forgetHandles()
 {
-    if (m_cursor)
-        m_cursor->release();
-    if (m_statement)
-        m_statement->release();
     if (m_inMeta)
         m_inMeta->release();
     if (m_outMeta)
@@ -761,7 +772,7 @@ void Query::next()
     if (st.failed()) {
         DbError e = st.makeError();
         if (e.isNetworkError())
-            m_tr.abandon();
+            m_db.abandon();
         else
             close();
         throw e;

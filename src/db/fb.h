@@ -69,6 +69,9 @@ public:
     void open();
     // Ends every transaction (rolled back) and closes every statement first.
     void close();
+    // Forgets the connection after it broke, with every transaction and
+    // statement on it, without a call to the server.
+    void abandon();
     bool connected() const { return m_attachment != nullptr; }
 
     // Creates the database file named databaseName (SQL dialect 3) and leaves it open.

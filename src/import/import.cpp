@@ -46,6 +46,8 @@ private:
     ImportSummary m_batch;  // this batch's counts, added to m_sum at its commit
     std::set<int> m_endsSet;
     std::set<int> m_batchEnds;
+    bool m_cancelled = false;
+    qint64 m_walked = -1;  // the end of the records this batch examined, -1 before it did
     QElapsedTimer m_progressClock;
 
     // Reads committed rows at every statement and waits for another
@@ -58,8 +60,7 @@ private:
 };
 
 // True when the recorder is registered, asking the caller to register it when
-// it is not. A registration refused because another program registered the
-// recorder meanwhile counts as registered.
+// it is not; the model text is brought up to date.
 bool Importer::ensureRegistered()
 {
     std::optional<RecorderRow> recorder = readRecorder(m_dm, m_serial);
@@ -88,12 +89,12 @@ ImportSummary Importer::run()
     const qint64 count = m_image.recordCount();
     m_progressClock.start();
     for (qint64 first = 0; first < count && !m_sum.cancelled;) {
-        const qint64 last = std::min(count, first + kBatchRecords);
-        qint64 end = 0;
+        qint64 end = std::min(count, first + kBatchRecords);
+        m_walked = -1;
         for (int attempt = 1;; ++attempt) {
             try {
-                // A retried batch covers the same records as its first attempt.
-                end = importBatch(first, attempt == 1 ? last : end, attempt == 1);
+                // A batch tried again covers the records its first attempt examined.
+                end = m_walked < 0 ? importBatch(first, end, true) : importBatch(first, m_walked, false);
                 break;
             } catch (const fb::DbError &e) {
                 m_tr.rollbackOrAbandon();
@@ -104,7 +105,7 @@ ImportSummary Importer::run()
         m_sum.samplesStored += m_batch.samplesStored;
         m_sum.samplesSkipped += m_batch.samplesSkipped;
         m_sum.deliveriesOpened += m_batch.deliveriesOpened;
-        m_sum.cancelled = m_batch.cancelled && end < count;
+        m_sum.cancelled = m_cancelled && end < count;
         m_endsSet.insert(m_batchEnds.begin(), m_batchEnds.end());
         first = end;
     }
@@ -127,7 +128,7 @@ qint64 Importer::importBatch(qint64 first, qint64 last, bool cutByTime)
     for (const Delivery &d : readRecorderDeliveries(m_dm, m_tr, m_serial))
         book.addStored(d);
     std::vector<Sample> samples;
-    const qint64 end = walkRecords(first, last, cutByTime, book, samples);
+    const qint64 end = m_walked = walkRecords(first, last, cutByTime, book, samples);
     if (samples.empty() && !book.hasChanges()) {
         m_tr.rollback();  // a commit writes pages even without changes
         return end;
@@ -168,7 +169,7 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool cutByTime, Delivery
         case RecordKind::Ignored: break;
         }
         if (cutByTime && m_cb.cancelRequested && m_cb.cancelRequested()) {
-            m_batch.cancelled = true;
+            m_cancelled = true;
             return i + 1;
         }
     }

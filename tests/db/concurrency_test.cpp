@@ -286,8 +286,9 @@ TEST(ImportMessages, ALostConnectionSaysWhatIsKeptAndHowToComplete)
     cb.registerRecorder = [&](int serial, const HeaderBlock &header) { return registerFromHeader(dm, serial, header); };
     int records = 0;
     cb.cancelRequested = [&] {
-        if (++records == 20000)
+        if (++records == 20000) {  // in the second batch, after a commit
             EXPECT_TRUE(admin.executeAndCommit(cut));
+        }
         return false;
     };
     const std::optional<fb::DbError> e = testsupport::errorFrom<fb::DbError>([&] { importImage(dm, image, cb); });
