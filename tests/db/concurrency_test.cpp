@@ -208,13 +208,12 @@ TEST(ConcurrentRegistration, ARefusedRegistrationOfAnExistingRecorderGoesOn)
     EXPECT_TRUE(registerFromHeader(dm, serial, img.header()));
 }
 
-class BadInput : public testing::TestWithParam<Engine> {};
+class BadInput : public testsupport::EngineTest {};
 
 // An erased recorder's image (a header of all 0x00 or all 0xFF) is refused
 // before anything is stored, by the import and by the command-line tool.
 TEST_P(BadInput, ABlankHeaderIsRefusedAndNothingIsStored)
 {
-    SKIP_WITHOUT_SERVER(GetParam());
     TestDatabase db(GetParam());
     QTemporaryDir dir;
     for (const char fill : {'\0', '\xFF'}) {
@@ -245,19 +244,12 @@ TEST_P(BadInput, ABlankHeaderIsRefusedAndNothingIsStored)
                                 serverEnv());
         EXPECT_EQ(cli.status, 1);
         EXPECT_THAT(cli.err.toStdString(), HasSubstr("header is blank"));
-        const Content c = contentOf(db);
-        EXPECT_TRUE(c.deliveries.empty());
-        EXPECT_EQ(c.samples.section(u' ', 0, 0), QStringLiteral("0"));
-        DataModule dm;
-        db.connect(dm);
-        fb::Query q(dm.database, dm.browseTransaction);
-        q.setSql(QStringLiteral("select count(*) from REJESTRATORY"));
-        q.open();
-        EXPECT_EQ(q.field(0).toInt(), 0);
+        for (const char *table : {"REJESTRATORY", "DOSTAWY", "POZYCJE"})
+            EXPECT_EQ(db.countRows(QStringLiteral("select * from ") + QLatin1String(table)), 0) << table;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BadInput, testing::Values(Engine::Embedded, Engine::Server), testsupport::engineName);
+INSTANTIATE_ON_EACH_ENGINE(BadInput);
 
 // A connection cut by the server in the middle of an import: the message names
 // the image and says that importing it again completes the work.
