@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kPictureHeight = 113;
 constexpr int kCaptionWidth = 90;
-constexpr int kRowHeight = 17;
+constexpr int kRowHeight = 16;
 const QColor kNavy(0x1b, 0x2a, 0x5c);
 const QString kUnknown = QStringLiteral("...");
 
@@ -67,7 +67,7 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
     const QString captions[] = {QStringLiteral("Название"), QStringLiteral("Номер прицепа"), QStringLiteral("№ серийный")};
     QLabel *values[3];
     for (int row = 0; row < 3; ++row) {
-        const int top = kPictureHeight + 3 + row * kRowHeight + (row == 2 ? 4 : 0);
+        const int top = kPictureHeight + 3 + row * kRowHeight + (row == 2 ? 2 : 0);
         auto *caption = new QLabel(captions[row], this);
         caption->setFont(smallBold(font(), true));
         caption->setStyleSheet(QStringLiteral("color: %1").arg(palette().color(QPalette::ToolTipBase).name()));
@@ -133,7 +133,7 @@ void RecorderTile::paintEvent(QPaintEvent *)
     p.setPen(QPen(Qt::white, 2));
     p.setBrush(kNavy);
     p.drawRoundedRect(QRectF(2, kPictureHeight + 1, Width - 4, 2 * kRowHeight + 4), 6, 6);
-    p.drawRoundedRect(QRectF(2, kPictureHeight + 2 * kRowHeight + 6, Width - 4, kRowHeight + 4), 6, 6);
+    p.drawRoundedRect(QRectF(2, kPictureHeight + 2 * kRowHeight + 4, Width - 4, kRowHeight + 4), 6, 6);  // ends inside the tile
 }
 
 RecorderTiles::RecorderTiles(QScrollArea *area, QWidget *window) : m_area(area), m_window(window) {}
