@@ -390,7 +390,10 @@ void Transaction::start()
     Status st;
     ITransaction *t = m_db.attachment()->startTransaction(&st, unsigned(m_tpb.size()),
                                                           reinterpret_cast<const unsigned char *>(m_tpb.constData()));
-    st.check();
+    st.check([&](const DbError &e) {
+        if (e.isNetworkError())
+            m_db.abandon();
+    });
     m_handle = t;
 }
 

@@ -33,8 +33,9 @@ public:
 
 private:
     bool ensureRegistered();
-    qint64 importBatch(qint64 first, qint64 last, bool cutByTime);
-    qint64 walkRecords(qint64 first, qint64 last, bool cutByTime, DeliveryBook &book, std::vector<Sample> &samples);
+    void importBatch(qint64 first, qint64 last);
+    void loadDeliveries(DeliveryBook &book, fb::Transaction &tr);
+    qint64 walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples);
     std::unordered_set<qint64> storedTimes(qint64 first, qint64 last);
     void storeDeliveries(DeliveryBook &book);
 
@@ -47,7 +48,7 @@ private:
     std::set<int> m_endsSet;
     std::set<int> m_batchEnds;
     bool m_cancelled = false;
-    qint64 m_walked = -1;  // the end of the records this batch examined, -1 before it did
+    qint64 m_walked = -1;  // the end of the records the batch examined, -1 before it did
     QElapsedTimer m_progressClock;
 
     // Reads committed rows at every statement and waits for another
@@ -89,12 +90,10 @@ ImportSummary Importer::run()
     const qint64 count = m_image.recordCount();
     m_progressClock.start();
     for (qint64 first = 0; first < count && !m_sum.cancelled;) {
-        qint64 end = std::min(count, first + kBatchRecords);
         m_walked = -1;
         for (int attempt = 1;; ++attempt) {
             try {
-                // A batch tried again covers the records its first attempt examined.
-                end = m_walked < 0 ? importBatch(first, end, true) : importBatch(first, m_walked, false);
+                importBatch(first, std::min(count, first + kBatchRecords));
                 break;
             } catch (const fb::DbError &e) {
                 m_tr.rollbackOrAbandon();
@@ -102,6 +101,7 @@ ImportSummary Importer::run()
                     throw;
             }
         }
+        const qint64 end = m_walked;
         m_sum.samplesStored += m_batch.samplesStored;
         m_sum.samplesSkipped += m_batch.samplesSkipped;
         m_sum.deliveriesOpened += m_batch.deliveriesOpened;
@@ -115,42 +115,62 @@ ImportSummary Importer::run()
     return m_sum;
 }
 
-// One batch in one transaction: the records from `first`, up to `last` or,
-// with cutByTime, until about a second has passed or the caller cancels.
-// Returns the end of the records examined.
-qint64 Importer::importBatch(qint64 first, qint64 last, bool cutByTime)
+// One batch: the records from `first` up to `last`, or until about a second
+// has passed or the caller cancels; m_walked is where it ended. The batch is
+// examined first as committed, without a lock: when all of it is stored (a
+// re-import) nothing more is needed. Otherwise it is examined again in one
+// transaction under the recorder's lock and its changes are committed. A batch
+// tried again after a conflict covers the records its first pass examined.
+void Importer::importBatch(qint64 first, qint64 last)
 {
     m_batch = ImportSummary();
     m_batchEnds.clear();
+    DeliveryBook book;
+    std::vector<Sample> samples;
+    if (m_walked < 0) {
+        loadDeliveries(book, m_dm.browseTransaction);
+        m_walked = walkRecords(first, last, true, book, samples);
+        if (samples.empty() && !book.hasChanges())
+            return;
+        m_batch = ImportSummary();
+        book = DeliveryBook();
+        samples.clear();
+    }
     m_tr.start();
     lockRecorder(m_dm, m_tr, m_serial);
-    DeliveryBook book;
-    for (const Delivery &d : readRecorderDeliveries(m_dm, m_tr, m_serial))
-        book.addStored(d);
-    std::vector<Sample> samples;
-    const qint64 end = m_walked = walkRecords(first, last, cutByTime, book, samples);
+    loadDeliveries(book, m_tr);
+    walkRecords(first, m_walked, false, book, samples);
     if (samples.empty() && !book.hasChanges()) {
-        m_tr.rollback();  // a commit writes pages even without changes
-        return end;
+        m_tr.rollback();  // another import stored it meanwhile; a commit writes pages even without changes
+        return;
     }
     const SampleWriter::Result written = m_samples.insert(samples);
     m_batch.samplesStored += written.stored;
     m_batch.samplesSkipped += written.refused;
     storeDeliveries(book);
     m_tr.commit();
-    return end;
 }
 
-qint64 Importer::walkRecords(qint64 first, qint64 last, bool cutByTime, DeliveryBook &book, std::vector<Sample> &samples)
+void Importer::loadDeliveries(DeliveryBook &book, fb::Transaction &tr)
+{
+    for (const Delivery &d : readRecorderDeliveries(m_dm, tr, m_serial))
+        book.addStored(d);
+}
+
+// Examines the records from `first` to `last`: new samples into `samples`,
+// starts and ends into the book. The first pass of a batch also reports
+// progress, asks whether to cancel and ends after about a second; it returns
+// where it ended.
+qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples)
 {
     const qint64 total = m_image.recordCount() * RecordSize;
     std::unordered_set<qint64> stored = storedTimes(first, last);
     QElapsedTimer clock;
     clock.start();
     for (qint64 i = first; i < last; ++i) {
-        if (cutByTime && i > first && (i & 63) == 0 && clock.elapsed() >= kBatchMs)
+        if (firstPass && i > first && (i & 63) == 0 && clock.elapsed() >= kBatchMs)
             return i;
-        if (m_cb.progress && (i & 63) == 0 && m_progressClock.elapsed() >= kProgressMs) {
+        if (firstPass && m_cb.progress && (i & 63) == 0 && m_progressClock.elapsed() >= kProgressMs) {
             m_cb.progress(i * RecordSize, total);
             m_progressClock.restart();
         }
@@ -168,7 +188,7 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool cutByTime, Delivery
         case RecordKind::Empty:
         case RecordKind::Ignored: break;
         }
-        if (cutByTime && m_cb.cancelRequested && m_cb.cancelRequested()) {
+        if (firstPass && m_cb.cancelRequested && m_cb.cancelRequested()) {
             m_cancelled = true;
             return i + 1;
         }

@@ -10,10 +10,12 @@
 // batch's stored samples up in bulk and sends samples a block of rows at a time.
 //
 // Imports of one recorder take turns batch by batch, also from other programs
-// and workstations: each batch first locks the recorder's registry row, then
-// reads the recorder's deliveries and stored samples as committed, and holds
-// the lock until its commit. So a batch always sees everything the other
-// import committed, and two imports of the same records store them once.
+// and workstations: a batch with changes to store locks the recorder's registry
+// row, then reads the recorder's deliveries and stored samples as committed,
+// and holds the lock until its commit. So it always sees everything another
+// import committed, and two imports of the same records store them once. A
+// batch is first examined without the lock: a re-import, where everything is
+// stored, takes no lock and writes nothing.
 //
 // A failure loses at most the batch not yet committed, and importing the same
 // image again completes the work.
