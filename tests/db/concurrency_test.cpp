@@ -265,21 +265,13 @@ TEST(ImportMessages, ALostConnectionSaysWhatIsKeptAndHowToComplete)
               0);
     DataModule dm;
     db.connect(dm);
-    fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select current_connection from rdb$database"));
-    q.open();
-    const qint64 ours = q.field(0).toInt64();
-    q.close();
-    DataModule admin;
-    db.connect(admin);
-    fb::Query cut(admin.database, admin.editTransaction);
-    cut.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(ours));
+    testsupport::SessionEnder admin(db, dm);
     ImportCallbacks cb;
     cb.registerRecorder = [&](int serial, const HeaderBlock &header) { return registerFromHeader(dm, serial, header); };
     int records = 0;
     cb.cancelRequested = [&] {
         if (++records == 20000) {  // in the second batch, after a commit
-            EXPECT_TRUE(admin.executeAndCommit(cut));
+            EXPECT_TRUE(admin.endSession());
         }
         return false;
     };

@@ -368,22 +368,12 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     EXPECT_EQ(stored(dm).samples.size(), 4990u);
 
     // The connection is cut by the server midway (another session deletes ours).
-    qint64 ours = 0;
-    {
-        fb::Query readConnectionId{dm.database, dm.browseTransaction};
-        readConnectionId.setSql(QStringLiteral("select current_connection from rdb$database"));
-        readConnectionId.open();
-        ours = readConnectionId.field(0).toInt64();
-    }
-    DataModule admin;
-    db->connect(admin);
-    fb::Query endConnection{admin.database, admin.editTransaction};
-    endConnection.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(ours));
+    testsupport::SessionEnder admin(*db, dm);
     ImportCallbacks cut = registerAll;
     int calls = 0;
     cut.cancelRequested = [&] {
         if (++calls == 9000) {
-            EXPECT_TRUE(admin.executeAndCommit(endConnection));
+            EXPECT_TRUE(admin.endSession());
         }
         return false;
     };

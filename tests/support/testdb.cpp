@@ -118,4 +118,19 @@ void DatabaseTest::TearDown()
     db.reset();
 }
 
+SessionEnder::SessionEnder(const TestDatabase &db, DataModule &session)
+{
+    fb::Query id(session.database, session.browseTransaction);
+    id.setSql(QStringLiteral("select current_connection from rdb$database"));
+    id.open();
+    const qint64 attachment = id.field(0).toInt64();
+    db.connect(m_admin);
+    m_delete.setSql(QStringLiteral("delete from mon$attachments where mon$attachment_id = %1").arg(attachment));
+}
+
+bool SessionEnder::endSession()
+{
+    return m_admin.executeAndCommit(m_delete);
+}
+
 } // namespace testsupport

@@ -54,6 +54,19 @@ private:
     QString m_connection;
 };
 
+// Ends a data module's session from a connection of its own, as an
+// administrator ending a user's session does (a delete from MON$ATTACHMENTS).
+class SessionEnder {
+public:
+    SessionEnder(const TestDatabase &db, DataModule &session);
+    // True when the server took the delete.
+    bool endSession();
+
+private:
+    DataModule m_admin;
+    fb::Query m_delete{m_admin.database, m_admin.editTransaction};
+};
+
 // Skips the running test when the engine is the server and none runs.
 #define SKIP_WITHOUT_SERVER(engine)                                                        \
     do {                                                                                   \
