@@ -6,6 +6,11 @@
 
 #include "db/fb.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QVector>
+
+#include <optional>
 #include <vector>
 
 class DataModule;
@@ -36,3 +41,46 @@ private:
     fb::Query m_insert;
     fb::Query m_update;
 };
+
+// ---- Browsing: the delivery browser, its calendars and the command-line tool.
+// Each reads on browseTransaction. A recorder filter above 0 restricts to that
+// recorder's deliveries; 0 or less means all recorders.
+
+// The newest and the oldest year in which a delivery starts strictly after
+// 2010-01-01 00:00:00 (deliveries at or before that never count).
+struct DeliveryYears {
+    int newest = 0;
+    int oldest = 0;
+};
+// nullopt when no delivery starts after the cut-off.
+std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilter);
+
+// What a calendar shows for one day: the deliveries starting on it (between
+// 00:00:00 and 23:59:59 of the day, both included) and the sum of their whole
+// minutes, each delivery rounded down on its own; a delivery without an end, or
+// with an end not later than its start, adds nothing to the minutes.
+struct DayDeliveries {
+    QDate day;
+    int count = 0;
+    qint64 minutes = 0;
+};
+// The days from `from` to `to` (both included) that have at least one delivery,
+// in date order, from one grouped query.
+QVector<DayDeliveries> readDayDeliveries(DataModule &dm, QDate from, QDate to, int recorderFilter);
+
+// One delivery with its recorder's name, as the day pages and the tool list it.
+struct DeliveryListing {
+    int id = 0;
+    int recorder = 0;
+    QString recorderName;       // empty when the recorder has no row
+    QDateTime start;            // naive wall-clock time
+    QDateTime end;              // invalid while the delivery is open
+    std::optional<int> printNumber;
+    qint64 minutes = 0;         // whole minutes, as the calendar counts them
+};
+// The deliveries whose start lies from `from` to `to` (both included; an invalid
+// bound leaves that side open), ordered by start, then identifier.
+QVector<DeliveryListing> readDeliveries(DataModule &dm, int recorderFilter, const QDateTime &from,
+                                        const QDateTime &to);
+// One delivery by its identifier; nullopt when there is none.
+std::optional<DeliveryListing> readDelivery(DataModule &dm, int id);
