@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,16 @@ IMaster *master()
 {
     static IMaster *m = fb_get_master_interface();
     return m;
+}
+
+// The client's message text: English with the names it was given (a host or a
+// file name, in the system's code page, UTF-8 as Qt sets it) and the server's
+// own arguments (in the connection's code page).
+QString messageText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? fromWindows1251(bytes) : text;
 }
 
 // One status vector per call site; check() turns an error into DbError.
@@ -62,7 +73,7 @@ public:
             i += tag == isc_arg_cstring ? 3 : 2;
         }
         m_wrapper.clearException();
-        return DbError(fromWindows1251(QByteArrayView(buf, len)).trimmed(), codes);
+        return DbError(messageText(QByteArrayView(buf, len)).trimmed(), codes);
     }
 
 private:
