@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <clocale>
+#include <langinfo.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -249,6 +251,16 @@ void prepareEmbeddedEngine()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
+// The client reads a database name (with its host) in the character type of
+// the C library's locale and puts it back into its messages that way. Qt
+// encodes names as UTF-8 whatever the locale; under the C locale (ASCII) the
+// client would refuse any other letter ("Cannot transliterate character").
+static void useUtf8CharacterType()
+{
+    if (qstrcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 // --- Database
 
 Database::Database() = default;
@@ -276,6 +288,7 @@ void Database::attach(const QString &createCharacterSet, int pageSize)
     if (m_attachment)
         throw DbError(QCoreApplication::translate("fb", "Database already connected"));
     prepareEmbeddedEngine();  // before the client first looks for its lock folder
+    useUtf8CharacterType();
     const bool creating = !createCharacterSet.isEmpty();
     Status st;
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);

@@ -279,8 +279,8 @@ TEST(NamedParams, Translation)
 // message shows the name as the user typed it, in any alphabet.
 TEST(ConnectionErrors, NameTheHostAsTyped)
 {
-    // The programs' Qt application object makes sure of a UTF-8 character type.
-    setlocale(LC_CTYPE, "C.UTF-8");
+    // Under the C locale too, as the test runs without a Qt application object.
+    setlocale(LC_CTYPE, "C");
     for (const QString &host : {QStringLiteral("хост-сервер"), QStringLiteral("no-such-host.invalid")}) {
         SCOPED_TRACE(host.toStdString());
         DataModule dm;
