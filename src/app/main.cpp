@@ -5,6 +5,7 @@
 #include "ui/errorhandler.h"
 #include "ui/mainwindow.h"
 #include "ui/quitsignals.h"
+#include "ui/translations.h"
 #include "ui/widgetmessages.h"
 
 #include <QCommandLineParser>
@@ -14,6 +15,9 @@ int main(int argc, char **argv)
     blockTerminationSignals();
     KriotrakrApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kriotrakr"));
+    useRussianLocaleWhereNoneIsSet();
+    for (const QString &missing : installRussianTranslations(app))
+        qWarning("kriotrakr: the translation %s was not found; some texts stay in English", qPrintable(missing));
     QCommandLineParser options;
     options.addHelpOption();
     const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("The program folder."), QStringLiteral("DIR"));

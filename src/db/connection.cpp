@@ -1,5 +1,6 @@
 #include "db/connection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -32,7 +33,7 @@ void embedded(fb::Database &db, const QString &file, Action action)
     } catch (const fb::DbError &e) {
         if (!e.isOpenElsewhere())
             throw;
-        throw fb::DbError(QStringLiteral("Another program has the database %1 open; close it first (a database file "
+        throw fb::DbError(QCoreApplication::translate("connection", "Another program has the database %1 open; close it first (a database file "
                                          "in the program folder serves one program at a time)")
                               .arg(QDir::toNativeSeparators(file)),
                           e.codes());
@@ -113,10 +114,10 @@ void create(fb::Database &db, const QString &connectionString)
     if (const QString file = localFile(connectionString); !file.isEmpty()) {
         const QFileInfo folder(QFileInfo(file).absolutePath());
         if (!folder.isDir())
-            throw fb::DbError(QStringLiteral("Cannot create the database %1: the folder %2 does not exist")
+            throw fb::DbError(QCoreApplication::translate("connection", "Cannot create the database %1: the folder %2 does not exist")
                                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.filePath())));
         if (!folder.isWritable())
-            throw fb::DbError(QStringLiteral("Cannot create the database %1: this user may not write in the folder %2")
+            throw fb::DbError(QCoreApplication::translate("connection", "Cannot create the database %1: this user may not write in the folder %2")
                                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.filePath())));
     }
     viaServerOrEmbedded(db, connectionString, [&] { db.create(); });

@@ -5,13 +5,17 @@
 #include <firebird/Interface.h>
 #include <ibase.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <clocale>
+#include <langinfo.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -24,6 +28,16 @@ IMaster *master()
 {
     static IMaster *m = fb_get_master_interface();
     return m;
+}
+
+// The client's message text: English with the names it was given (a host or a
+// file name, in the system's code page, UTF-8 as Qt sets it) and the server's
+// own arguments (in the connection's code page).
+QString messageText(QByteArrayView bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8(bytes);
+    return utf8.hasError() ? fromWindows1251(bytes) : text;
 }
 
 // One status vector per call site; check() turns an error into DbError.
@@ -62,7 +76,7 @@ public:
             i += tag == isc_arg_cstring ? 3 : 2;
         }
         m_wrapper.clearException();
-        return DbError(fromWindows1251(QByteArrayView(buf, len)).trimmed(), codes);
+        return DbError(messageText(QByteArrayView(buf, len)).trimmed(), codes);
     }
 
 private:
@@ -237,6 +251,16 @@ void prepareEmbeddedEngine()
     qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
 }
 
+// The client reads a database name (with its host) in the character type of
+// the C library's locale and puts it back into its messages that way. Qt
+// encodes names as UTF-8 whatever the locale; under the C locale (ASCII) the
+// client would refuse any other letter ("Cannot transliterate character").
+static void useUtf8CharacterType()
+{
+    if (qstrcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+        setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 // --- Database
 
 Database::Database() = default;
@@ -254,7 +278,7 @@ Database::~Database()
 IAttachment *Database::attachment() const
 {
     if (!m_attachment)
-        throw DbError(QStringLiteral("Database not connected"));
+        throw DbError(QCoreApplication::translate("fb", "Database not connected"));
     return m_attachment;
 }
 
@@ -262,8 +286,9 @@ IAttachment *Database::attachment() const
 void Database::attach(const QString &createCharacterSet, int pageSize)
 {
     if (m_attachment)
-        throw DbError(QStringLiteral("Database already connected"));
+        throw DbError(QCoreApplication::translate("fb", "Database already connected"));
     prepareEmbeddedEngine();  // before the client first looks for its lock folder
+    useUtf8CharacterType();
     const bool creating = !createCharacterSet.isEmpty();
     Status st;
     IXpbBuilder *dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
@@ -366,7 +391,7 @@ Transaction::~Transaction()
 void Transaction::start()
 {
     if (m_handle)
-        throw DbError(QStringLiteral("Transaction is active already"));
+        throw DbError(QCoreApplication::translate("fb", "Transaction is active already"));
     if (m_tpb.isEmpty() && !m_params.isEmpty()) {
         static const QHash<QString, unsigned char> tags = {
             {QStringLiteral("consistency"), isc_tpb_consistency},
@@ -383,7 +408,7 @@ void Transaction::start()
         for (const QString &p : m_params) {
             const auto it = tags.find(p.trimmed().toLower());
             if (it == tags.end())
-                throw DbError(QStringLiteral("Unknown transaction parameter ") + p);
+                throw DbError(QCoreApplication::translate("fb", "Unknown transaction parameter ") + p);
             m_tpb.append(char(*it));
         }
     }
@@ -413,7 +438,7 @@ void Transaction::rollback() { finish(false); }
 void Transaction::finish(bool commit)
 {
     if (!m_handle)
-        throw DbError(QStringLiteral("Transaction is not active"));
+        throw DbError(QCoreApplication::translate("fb", "Transaction is not active"));
     closeQueries();
     Status st;
     if (commit)
@@ -617,7 +642,7 @@ Param Query::param(QStringView name)
         if (m_paramNames[i] == upper)
             positions.push_back(int(i));
     if (positions.empty())
-        throw DbError(QStringLiteral("Parameter %1 not found in: %2").arg(name.toString(), m_sql));
+        throw DbError(QCoreApplication::translate("fb", "Parameter %1 not found in: %2").arg(name.toString(), m_sql));
     return Param(*this, std::move(positions));
 }
 
@@ -625,7 +650,7 @@ Param Query::param(int position)
 {
     ensurePrepared();
     if (position < 0 || size_t(position) >= m_in.size())
-        throw DbError(QStringLiteral("Parameter %1 out of range").arg(position));
+        throw DbError(QCoreApplication::translate("fb", "Parameter %1 out of range").arg(position));
     return Param(*this, {position});
 }
 
@@ -666,7 +691,7 @@ void Query::fillInput()
                 if (ok)
                     return d;
             }
-            throw DbError(QStringLiteral("Parameter %1: a number is expected").arg(paramName()));
+            throw DbError(QCoreApplication::translate("fb", "Parameter %1: a number is expected").arg(paramName()));
         };
         auto scaled = [&](qint64 lo, qint64 hi) -> qint64 {
             qint64 r;
@@ -691,7 +716,7 @@ void Query::fillInput()
         case SQL_TYPE_TIME: {
             const QDateTime *t = std::get_if<QDateTime>(&v);
             if (!t)
-                throw DbError(QStringLiteral("Parameter %1: a date and time is expected").arg(paramName()));
+                throw DbError(QCoreApplication::translate("fb", "Parameter %1: a date and time is expected").arg(paramName()));
             const ISC_TIMESTAMP ts = toTimestamp(*t);
             if (c.type == SQL_TIMESTAMP)
                 *reinterpret_cast<ISC_TIMESTAMP *>(p) = ts;
@@ -733,7 +758,7 @@ void Query::fillInput()
             break;
         }
         default:
-            throw DbError(QStringLiteral("Parameter %1: unsupported type %2").arg(paramName()).arg(c.type));
+            throw DbError(QCoreApplication::translate("fb", "Parameter %1: unsupported type %2").arg(paramName()).arg(c.type));
         }
     }
 }
@@ -805,13 +830,13 @@ Field Query::field(QStringView name) const
     for (size_t i = 0; i < m_out.size(); ++i)
         if (QStringView(m_out[i].name).compare(name, Qt::CaseInsensitive) == 0)
             return Field(*this, int(i));
-    throw DbError(QStringLiteral("Field %1 not found").arg(name.toString()));
+    throw DbError(QCoreApplication::translate("fb", "Field %1 not found").arg(name.toString()));
 }
 
 Field Query::field(int index) const
 {
     if (index < 0 || size_t(index) >= m_out.size())
-        throw DbError(QStringLiteral("Field %1 out of range").arg(index));
+        throw DbError(QCoreApplication::translate("fb", "Field %1 out of range").arg(index));
     return Field(*this, index);
 }
 
@@ -837,7 +862,7 @@ const Column &Field::column() const { return m_q.m_out[size_t(m_index)]; }
 const char *Field::data() const
 {
     if (!m_q.m_cursor || m_q.m_eof)
-        throw DbError(QStringLiteral("No current row"));
+        throw DbError(QCoreApplication::translate("fb", "No current row"));
     return m_q.m_outBuf.constData() + column().offset;
 }
 
@@ -866,7 +891,7 @@ double Field::toDouble() const
     bool ok = false;
     const double d = toString().trimmed().toDouble(&ok);
     if (!ok)
-        throw DbError(QStringLiteral("Field %1 is not a number").arg(c.name));
+        throw DbError(QCoreApplication::translate("fb", "Field %1 is not a number").arg(c.name));
     return d;
 }
 
@@ -902,7 +927,7 @@ QDateTime Field::toDateTime() const
     case SQL_TYPE_TIME: return fromTimestamp(ISC_DATE(kEpochDays), *reinterpret_cast<const ISC_TIME *>(p));
     default: break;
     }
-    throw DbError(QStringLiteral("Field %1 is not a date and time").arg(c.name));
+    throw DbError(QCoreApplication::translate("fb", "Field %1 is not a date and time").arg(c.name));
 }
 
 QByteArray Field::toBytes() const

@@ -7,6 +7,7 @@
 #include "recorder/importrules.h"
 #include "recorder/memoryimage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -251,7 +252,7 @@ ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallb
 {
     const MemoryImage image = MemoryImage::load(path);
     if (isBlank(image.header().bytes()))
-        throw Error(QStringLiteral("%1 holds no recorder data: its header is blank (an erased recorder); "
+        throw Error(QCoreApplication::translate("import", "%1 holds no recorder data: its header is blank (an erased recorder); "
                                    "nothing was imported")
                         .arg(QDir::toNativeSeparators(path)));
     Importer importer(dm, image, callbacks);
@@ -260,7 +261,7 @@ ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallb
     } catch (const fb::DbError &e) {
         if (!e.isNetworkError())
             throw;
-        throw fb::DbError(QStringLiteral("The import of %1 stopped: the database connection was lost (%2). "
+        throw fb::DbError(QCoreApplication::translate("import", "The import of %1 stopped: the database connection was lost (%2). "
                                          "What was stored so far is kept; importing the same image again completes it.")
                               .arg(QDir::toNativeSeparators(path), e.text()),
                           e.codes());

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "import/drive.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -11,10 +12,10 @@ void copyImageFile(const QString &source, const QString &destination, const Copy
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+        throw Error(QCoreApplication::translate("readout", "Cannot open %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
     QSaveFile out(destination);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Cannot create %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+        throw Error(QCoreApplication::translate("readout", "Cannot create %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
 
     const qint64 size = in.size();
     qint64 copied = 0;
@@ -22,16 +23,16 @@ void copyImageFile(const QString &source, const QString &destination, const Copy
     while (copied < size) {
         const qint64 n = in.read(block.data(), kCopyBlockSize);
         if (n < 0)
-            throw Error(QStringLiteral("Cannot read %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
+            throw Error(QCoreApplication::translate("readout", "Cannot read %1: %2").arg(QDir::toNativeSeparators(source), in.errorString()));
         if (n == 0)
-            throw Error(QStringLiteral("Cannot read %1: the file ended after %2 of %3 bytes")
+            throw Error(QCoreApplication::translate("readout", "Cannot read %1: the file ended after %2 of %3 bytes")
                             .arg(QDir::toNativeSeparators(source))
                             .arg(copied)
                             .arg(size));
         for (qint64 written = 0; written < n;) {  // a short write is followed by one that tells why
             const qint64 w = out.write(block.constData() + written, n - written);
             if (w <= 0)
-                throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+                throw Error(QCoreApplication::translate("readout", "Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
             written += w;
         }
         copied += n;
@@ -39,7 +40,7 @@ void copyImageFile(const QString &source, const QString &destination, const Copy
             progress(n, size);
     }
     if (!out.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
+        throw Error(QCoreApplication::translate("readout", "Cannot write %1: %2").arg(QDir::toNativeSeparators(destination), out.errorString()));
 }
 
 bool readOutRecorderDrive(const QString &folder, QStringList &files, const CopyProgress &progress,

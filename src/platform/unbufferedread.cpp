@@ -2,6 +2,7 @@
 
 #include "core/error.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -67,7 +68,7 @@ ssize_t readStart(int fd, char *buffer, size_t size)
 UnbufferedRead readUnbuffered(const QString &path, int size)
 {
     if (size <= 0 || size % 512 != 0)
-        throw Error(QStringLiteral("%1: unbuffered reads take a multiple of 512 bytes, not %2").arg(path).arg(size));
+        throw Error(QCoreApplication::translate("UnbufferedRead", "%1: unbuffered reads take a multiple of 512 bytes, not %2").arg(path).arg(size));
     const QByteArray name = QFile::encodeName(path);
 
     // O_DIRECT needs a buffer, offset and length aligned to the device's

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "recorder/recordertext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -74,7 +75,7 @@ int checkedInt(const HeaderField &f, int value)
 {
     const Range r = rangeOf(f.kind);
     if (value < r.min || value > r.max)
-        throw Error(QStringLiteral("%1: %2 is out of range %3 .. %4").arg(f.name).arg(value).arg(r.min).arg(r.max));
+        throw Error(QCoreApplication::translate("ConfigBlock", "%1: %2 is out of range %3 .. %4").arg(f.name).arg(value).arg(r.min).arg(r.max));
     return value;
 }
 
@@ -95,7 +96,7 @@ int checkedTenths(const HeaderField &f, double degrees)
     const Range r = rangeOf(f.kind);
     const double tenths = roundToTenths(degrees);
     if (!(tenths >= r.min && tenths <= r.max))
-        throw Error(QStringLiteral("%1: %2 is out of range %3 .. %4")
+        throw Error(QCoreApplication::translate("ConfigBlock", "%1: %2 is out of range %3 .. %4")
                         .arg(f.name, QLocale::c().toString(degrees, 'g', QLocale::FloatingPointShortest),
                              formatTenths(r.min), formatTenths(r.max)));
     return int(tenths);
@@ -168,16 +169,16 @@ void setSettingFromText(RecorderSettings &s, const QString &name, const QString 
 {
     const HeaderField *f = findHeaderField(name);
     if (!f)
-        throw Error(QStringLiteral("%1: no such header field").arg(name));
+        throw Error(QCoreApplication::translate("ConfigBlock", "%1: no such header field").arg(name));
     if (!isEditable(f->kind))
-        throw Error(QStringLiteral("%1: this field cannot be set").arg(name));
+        throw Error(QCoreApplication::translate("ConfigBlock", "%1: this field cannot be set").arg(name));
     bool ok = true;
     switch (f->kind) {
     case FieldKind::Interval:
     case FieldKind::Delay: setting<int>(s, *f) = value.toInt(&ok); break;
     case FieldKind::Enable:
         if (value != QLatin1String("0") && value != QLatin1String("1"))
-            throw Error(QStringLiteral("%1: \"%2\" is not 0 or 1").arg(name, value));
+            throw Error(QCoreApplication::translate("ConfigBlock", "%1: \"%2\" is not 0 or 1").arg(name, value));
         setting<bool>(s, *f) = value == QLatin1String("1");
         break;
     case FieldKind::Limit:
@@ -191,7 +192,7 @@ void setSettingFromText(RecorderSettings &s, const QString &name, const QString 
     default: break;
     }
     if (!ok)
-        throw Error(QStringLiteral("%1: \"%2\" is not a number").arg(name, value));
+        throw Error(QCoreApplication::translate("ConfigBlock", "%1: \"%2\" is not a number").arg(name, value));
 }
 
 SendResult sendConfigurationFiles(const QByteArray &block, const QString &programFolder, const QString &driveRoot)

@@ -3,6 +3,7 @@
 #include "core/error.h"
 #include "recorder/recordertext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace {
@@ -92,7 +93,7 @@ HeaderBlock::HeaderBlock() : m_bytes(Size, '\0') {}
 HeaderBlock::HeaderBlock(QByteArrayView bytes)
 {
     if (bytes.size() < Size)
-        throw Error(QStringLiteral("Not a recorder image: %1 bytes hold no 512-byte header block").arg(bytes.size()));
+        throw Error(QCoreApplication::translate("HeaderBlock", "Not a recorder image: %1 bytes hold no 512-byte header block").arg(bytes.size()));
     m_bytes = bytes.first(Size).toByteArray();
 }
 
@@ -167,12 +168,12 @@ QByteArray readRecorderFile(const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
+        throw Error(QCoreApplication::translate("HeaderBlock", "Cannot open %1: %2").arg(path, file.errorString()));
     const QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+        throw Error(QCoreApplication::translate("HeaderBlock", "Cannot read %1: %2").arg(path, file.errorString()));
     if (bytes.size() < HeaderBlock::Size)
-        throw Error(QStringLiteral("%1 is not a recorder image: it has no 512-byte header block").arg(path));
+        throw Error(QCoreApplication::translate("HeaderBlock", "%1 is not a recorder image: it has no 512-byte header block").arg(path));
     return bytes;
 }
 

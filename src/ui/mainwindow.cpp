@@ -19,16 +19,19 @@
 #include "ui/widgetmessages.h"
 #include "ui/windowplacement.h"
 
-#include <QGridLayout>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -351,12 +354,33 @@ void MainWindow::readOutRecorder()
     runImportSequence([this] { return runReadOutDialog(m_driveSearch, this); }, *m_progressWindow);
 }
 
+void prepareImageFileDialog(QFileDialog &dialog)
+{
+    dialog.setWindowTitle(QStringLiteral("Импорт файла"));
+    dialog.setNameFilter(QStringLiteral("Файлы регистратора (*.bin);;Все файлы (*)"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(qMax(dialog.width(), 860), qMax(dialog.height(), 500));
+    // The name takes the room the size, type and date leave.
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    // The places on the left with their names whole.
+    if (auto *splitter = dialog.findChild<QSplitter *>(QStringLiteral("splitter")))
+        splitter->setSizes({170, dialog.width() - 170});
+}
+
 // An image file chosen by the user, imported as a read-out imports the copy.
 void MainWindow::importFile()
 {
-    QFileDialog dialog(this, QStringLiteral("Импорт файла"), programFolder(),
-                       QStringLiteral("Файлы регистратора (*.bin);;Все файлы (*)"));
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    QFileDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("importFileDialog"));
+    dialog.setDirectory(programFolder());
+    prepareImageFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().first();

@@ -18,6 +18,13 @@ class QToolButton;
 class RecorderList;
 class RecorderTiles;
 
+class QFileDialog;
+
+// The file dialog of the import of an image file: Qt's own dialog, the same
+// under every desktop (and under none), in Russian through Qt's translations,
+// wide enough for its name, size, type and date columns.
+void prepareImageFileDialog(QFileDialog &dialog);
+
 // "v" + major + "." + minor with at least two digits: 6.9 gives "v6.09".
 QString versionText(int major, int minor);
 

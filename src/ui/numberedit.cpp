@@ -5,21 +5,58 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLocale>
-#include <QRegularExpressionValidator>
+#include <QRegularExpression>
+#include <QValidator>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-NumberEdit::NumberEdit(Kind kind, double emptyValue, QWidget *parent)
+namespace {
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('.') || c == QLatin1Char(',') || QLocale().decimalPoint() == QString(c);
+}
+
+// Typed and pasted text alike: a sign first, then digits with at most one
+// decimal separator, which becomes the locale's. A sign or a separator alone
+// is a number still being typed.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(bool decimal, QObject *parent) : QValidator(parent), m_decimal(decimal) {}
+
+    State validate(QString &input, int &) const override
+    {
+        const QString point = QLocale().decimalPoint();
+        bool digits = false;
+        bool separator = false;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input[i];
+            if (c.isDigit() && c.unicode() < 128) {
+                digits = true;
+            } else if ((c == QLatin1Char('+') || c == QLatin1Char('-')) && i == 0) {
+            } else if (m_decimal && !separator && isSeparator(c) && point.size() == 1) {
+                separator = true;
+                input[i] = point[0];
+            } else {
+                return Invalid;
+            }
+        }
+        return digits || input.isEmpty() ? Acceptable : Intermediate;
+    }
+
+private:
+    bool m_decimal;
+};
+
+} // namespace
+
+NumberEdit::NumberEdit(Kind kind, std::optional<double> emptyValue, QWidget *parent)
     : QLineEdit(parent), m_kind(kind), m_emptyValue(emptyValue), m_min(-std::numeric_limits<double>::infinity()),
       m_max(std::numeric_limits<double>::infinity())
 {
-    // Pasted text keeps to the same characters as typed text.
-    QString chars = QStringLiteral("0-9+\\-");
-    if (kind == Decimal)
-        chars += QRegularExpression::escape(QLocale().decimalPoint());
-    setValidator(new QRegularExpressionValidator(QRegularExpression(QLatin1Char('[') + chars + QStringLiteral("]*")), this));
+    setValidator(new NumberValidator(kind == Decimal, this));
     connect(this, &QLineEdit::editingFinished, this, &NumberEdit::bringIntoRange);
 }
 
@@ -49,12 +86,22 @@ void NumberEdit::setValue(double value)
 
 std::optional<double> NumberEdit::typed() const
 {
-    const QString t = text().trimmed();
+    QString t = text().trimmed();
     if (t.isEmpty())
         return m_emptyValue;
+    // Either separator, as the validator takes both (text set by the program is not validated).
+    for (QChar &c : t)
+        if (m_kind == Decimal && isSeparator(c))
+            c = QLatin1Char('.');
+    if (t.startsWith(QLatin1Char('+')))
+        t.remove(0, 1);
+    static const QRegularExpression integer(QStringLiteral("^-?[0-9]+$"));
+    static const QRegularExpression decimal(QStringLiteral("^-?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    if (!(m_kind == Integer ? integer : decimal).match(t).hasMatch())
+        return std::nullopt;
     bool ok = false;
-    const QLocale locale;
-    const double v = m_kind == Integer ? double(locale.toLongLong(t, &ok)) : locale.toDouble(t, &ok);
+    const QLocale c = QLocale::c();
+    const double v = m_kind == Integer ? double(c.toLongLong(t, &ok)) : c.toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         return std::nullopt;
     return v;
@@ -73,10 +120,14 @@ std::optional<double> NumberEdit::value() const
     return v;
 }
 
+bool NumberEdit::missing() const
+{
+    return text().trimmed().isEmpty() && !m_emptyValue;
+}
+
 bool NumberEdit::allowed(QChar c) const
 {
-    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') ||
-           (m_kind == Decimal && QLocale().decimalPoint() == QString(c));
+    return c.isDigit() || c == QLatin1Char('+') || c == QLatin1Char('-') || (m_kind == Decimal && isSeparator(c));
 }
 
 void NumberEdit::keyPressEvent(QKeyEvent *event)
@@ -91,7 +142,12 @@ void NumberEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    const QString before = text();
+    const bool replacing = hasSelectedText();
     QLineEdit::keyPressEvent(event);
+    // The validator turned the key down: the text would be no number.
+    if (printable && !shortcut && !replacing && text() == before)
+        QApplication::beep();
 }
 
 void NumberEdit::bringIntoRange()

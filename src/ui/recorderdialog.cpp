@@ -132,7 +132,13 @@ void RecorderDialog::refuse(const QString &message, QLineEdit *focus)
 
 void RecorderDialog::save()
 {
-    const int number = numberEdit->text().trimmed().toInt();
+    // The recorder keeps its number in 24 bits.
+    constexpr qint64 highestNumber = 0xFFFFFF;
+    bool typed = false;
+    const qint64 typedNumber = numberEdit->text().trimmed().toLongLong(&typed);
+    if (typed && typedNumber > highestNumber)
+        return refuse(QStringLiteral("Номер регистратора не может быть больше %1").arg(highestNumber), numberEdit);
+    const int number = int(typedNumber);
     if (number <= 0)
         return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), numberEdit);
     if (m_number <= 0 && recorderExists(dataModule(), number))

@@ -46,6 +46,19 @@ QToolButton *boxButton(QWidget *parent, const QString &name, const QString &pict
 
 } // namespace
 
+template <typename F>
+auto RecorderTile::handlerSlot(F handler)
+{
+    return [this, handler = std::move(handler)] {
+        ++m_handlersRunning;
+        const auto done = qScopeGuard([this] {
+            if (--m_handlersRunning == 0 && m_retired)
+                deleteLater();
+        });
+        runCommand(handler);
+    };
+}
+
 FoundRecorder findRecorder(int number)
 {
     FoundRecorder r;
@@ -102,7 +115,7 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
     registerButton->setObjectName(QStringLiteral("registerButton"));
     registerButton->setGeometry(8, 56, 169, 25);
     registerButton->setCursor(Qt::PointingHandCursor);
-    connect(registerButton, &QPushButton::clicked, this, commandSlot([this] { registerRecorder(); }));
+    connect(registerButton, &QPushButton::clicked, this, handlerSlot([this] { registerRecorder(); }));
     showRecorder(FoundRecorder());
 }
 
@@ -121,7 +134,16 @@ void RecorderTile::showRecorder(const FoundRecorder &recorder)
 void RecorderTile::registerRecorder()
 {
     editRecorder(0, m_number, m_header);
-    showRecorder(findRecorder(m_number));
+    if (!m_retired)
+        showRecorder(findRecorder(m_number));
+}
+
+void RecorderTile::retire()
+{
+    hide();
+    m_retired = true;
+    if (m_handlersRunning == 0)
+        delete this;
 }
 
 void RecorderTile::paintEvent(QPaintEvent *)
@@ -158,7 +180,7 @@ void RecorderTiles::removeMissingTiles(const QList<int> &found)
     for (qsizetype i = m_tiles.size() - 1; i >= 0; --i) {
         if (found.contains(m_tiles[i]->number()))
             continue;
-        delete m_tiles.takeAt(i);
+        m_tiles.takeAt(i)->retire();
         arrangeTiles();
     }
     arrangeTiles();

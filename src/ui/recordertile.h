@@ -39,6 +39,13 @@ public:
     // The recorder dialog registering this recorder, then the registry asked again.
     void registerRecorder();
 
+    // Takes the tile off the screen and destroys it: at once, or, while one of
+    // its handlers runs (a modal dialog's event loop delivers drive searches),
+    // once the last of them has returned.
+    void retire();
+    // Retired while a handler ran: the handler must not show anything on it.
+    bool retired() const { return m_retired; }
+
     QLabel *nameText;
     QLabel *trailerText;
     QLabel *serialText;
@@ -50,9 +57,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A slot running the handler as a command that the tile outlives.
+    template <typename F>
+    auto handlerSlot(F handler);
+
     int m_number;
     HeaderBlock m_header;
     bool m_registered = false;
+    int m_handlersRunning = 0;
+    bool m_retired = false;
 };
 
 // The tile list of the main window, at most 200 tiles in the order added, laid

@@ -58,7 +58,7 @@ QString probeCaption(int n)
     return QStringLiteral("Датчик %1").arg(n + 1);
 }
 
-NumberEdit *numberEdit(QWidget *parent, NumberEdit::Kind kind, double emptyValue, const QString &name,
+NumberEdit *numberEdit(QWidget *parent, NumberEdit::Kind kind, std::optional<double> emptyValue, const QString &name,
                        const QString &fieldName)
 {
     auto *e = new NumberEdit(kind, emptyValue, parent);
@@ -161,8 +161,9 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
             c.enabled = new QCheckBox(probeCaption(n), group);
             const QString name = QString::fromLatin1(kAlarmSets[t].name) + QStringLiteral("Probe%1").arg(n + 1);
             c.enabled->setObjectName(name + QStringLiteral("Enabled"));
-            c.max = numberEdit(group, NumberEdit::Decimal, 0, name + QStringLiteral("Max"), where + rowCaptions[0]);
-            c.min = numberEdit(group, NumberEdit::Decimal, 0, name + QStringLiteral("Min"), where + rowCaptions[1]);
+            // An empty limit is refused, never sent as 0.
+            c.max = numberEdit(group, NumberEdit::Decimal, std::nullopt, name + QStringLiteral("Max"), where + rowCaptions[0]);
+            c.min = numberEdit(group, NumberEdit::Decimal, std::nullopt, name + QStringLiteral("Min"), where + rowCaptions[1]);
             c.delay = numberEdit(group, NumberEdit::Integer, 0, name + QStringLiteral("Delay"), where + rowCaptions[2]);
             c.delay->setRange(0, 255);
             for (NumberEdit *limit : {c.max, c.min}) {
@@ -319,9 +320,11 @@ bool SetupDialog::refuse(NumberEdit *field)
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto number = [&](double v) { return locale.toString(v, 'f', QLocale::FloatingPointShortest); };
-    MessageService::instance().showMessage(QStringLiteral("%1: значение «%2» не подходит, допустимо от %3 до %4")
-                                               .arg(field->accessibleName(), field->text(),
-                                                    number(field->minimum()), number(field->maximum())));
+    const QString range = QStringLiteral("от %1 до %2").arg(number(field->minimum()), number(field->maximum()));
+    MessageService::instance().showMessage(
+        field->missing() ? QStringLiteral("%1: введите значение %2").arg(field->accessibleName(), range)
+                         : QStringLiteral("%1: значение «%2» не подходит, допустимо %3")
+                               .arg(field->accessibleName(), field->text(), range));
     field->setFocus();
     field->selectAll();
     return false;

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 
+#include <clocale>
+
 using testsupport::errorFrom;
 
 namespace {
@@ -272,3 +274,20 @@ TEST(NamedParams, Translation)
 }
 
 } // namespace
+
+// The client names the host it could not find in the bytes it was given; the
+// message shows the name as the user typed it, in any alphabet.
+TEST(ConnectionErrors, NameTheHostAsTyped)
+{
+    // Under the C locale too, as the test runs without a Qt application object.
+    setlocale(LC_CTYPE, "C");
+    for (const QString &host : {QStringLiteral("хост-сервер"), QStringLiteral("no-such-host.invalid")}) {
+        SCOPED_TRACE(host.toStdString());
+        DataModule dm;
+        dm.setCredentials(QStringLiteral("SYSDBA"), QStringLiteral("x"));
+        if (const auto e = errorFrom<fb::DbError>([&] { dm.connect(host + QStringLiteral(":/tmp/none.fdb")); })) {
+            EXPECT_TRUE(e->text().contains(host)) << e->text().toStdString();
+        }
+        EXPECT_FALSE(dm.database.connected());
+    }
+}

@@ -14,6 +14,7 @@
 namespace {
 
 const QString kMsgNumber = QStringLiteral("Proszę wprowadzić numer seryjny");
+const QString kMsgTooLarge = QStringLiteral("Номер регистратора не может быть больше 16777215");
 const QString kMsgRegistered = QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie");
 const QString kMsgName = QStringLiteral("Proszę wprowadzić nazwę");
 
@@ -63,6 +64,10 @@ TEST_P(RecorderDialogTest, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen
         {0, "0", "Nazwa", kMsgNumber, "numberEdit"},
         {0, "-7", "", kMsgNumber, "numberEdit"},
         {0, "", "Nazwa", kMsgNumber, "numberEdit"},
+        // Beyond the recorder's 24 bits: said so, not taken for a missing number.
+        {0, "16777216", "Nazwa", kMsgTooLarge, "numberEdit"},
+        {0, "99999999999", "Nazwa", kMsgTooLarge, "numberEdit"},
+        {0, "16777215", "", kMsgName, "nameEdit"},
         {0, "500", "", kMsgRegistered, "numberEdit"},  // before the name
         {0, "501", "", kMsgName, "nameEdit"},
         {0, "501", " \t  ", kMsgName, "nameEdit"},      // blanks only count as empty

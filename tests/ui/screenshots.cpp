@@ -18,13 +18,19 @@
 #include "ui/recorderdialog.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
+#include "ui/translations.h"
+#include "ui/widgetmessages.h"
 #include "recorder/simulator.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTableView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -121,11 +127,27 @@ void savePictures(const QString &folder)
     std::printf("%s\n", qPrintable(path));
 }
 
+// Saves the next modal dialog of type T once it is shown, then closes it with close.
+template <typename T>
+void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
+{
+    QTimer::singleShot(20, [=] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            save(dialog, folder, name);
+            close(*dialog);
+        } else if (tries > 0) {
+            saveModal<T>(folder, name, close, tries - 1);
+        }
+    });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     KriotrakrApplication app(argc, argv);
+    useRussianLocaleWhereNoneIsSet();
+    installRussianTranslations(app);
     if (argc < 2) {
         std::fprintf(stderr, "usage: kriotrakr-screenshots OUTPUT_FOLDER\n");
         return 2;
@@ -189,6 +211,29 @@ int main(int argc, char **argv)
         edit.show();
         save(&edit, out, QStringLiteral("recorder-dialog-edit.png"));
         edit.hide();
+
+        // The delete question of the recorder list, answered no.
+        {
+            WidgetMessages messages;
+            MessageService::install(&messages);
+            window.findChild<QTableView *>(QStringLiteral("grid"))->selectRow(1);
+            saveModal<QMessageBox>(out, QStringLiteral("delete-question.png"),
+                                   [](QMessageBox &box) { box.button(QMessageBox::No)->click(); });
+            window.findChild<QAbstractButton *>(QStringLiteral("deleteRecorderButton"))->click();
+            MessageService::install(nullptr);
+        }
+
+        // The file dialog of the import, in the program folder with a read-out's copy and a set-up file.
+        {
+            QFile dump(QDir(programFolder()).filePath(QStringLiteral("dump0.bin")));
+            if (dump.open(QIODevice::WriteOnly))
+                dump.write(simulateImage(SimulatorOptions{}));
+            QFile config(QDir(programFolder()).filePath(QStringLiteral("config11.bin")));
+            if (config.open(QIODevice::WriteOnly))
+                config.write(QByteArray(HeaderBlock::Size, '\0'));
+        }
+        saveModal<QFileDialog>(out, QStringLiteral("import-file-dialog.png"), [](QFileDialog &d) { d.reject(); });
+        window.findChild<QAction *>(QStringLiteral("importFileAction"))->trigger();
 
         // The set-up dialog on a simulated recorder kept in a folder.
         QTemporaryDir drive;

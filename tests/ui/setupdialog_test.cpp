@@ -333,16 +333,23 @@ TEST_F(SetupDialogTest, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWri
         {d->alarms[SetupDialog::MainAlarms][0].max, "3276.8", "Сигнализация, Датчик 1, Макс", 0},
         {d->alarms[SetupDialog::PreAlarms][3].min, "-3300", "Предв.тревоги, Датчик 4, Мин", 2},
         {d->alarms[SetupDialog::MainAlarms][1].min, "1-2", "Сигнализация, Датчик 2, Мин", 0},
+        // Empty, or a sign alone: no limit, never sent as 0.
+        {d->alarms[SetupDialog::MainAlarms][2].max, "", "Сигнализация, Датчик 3, Макс", 0},
+        {d->alarms[SetupDialog::PreAlarms][0].max, "  ", "Предв.тревоги, Датчик 1, Макс", 2},
+        {d->alarms[SetupDialog::ExtraAlarms][1].min, "", "Дополнительные тревоги, Датчик 2, Мин", 1},
+        {d->alarms[SetupDialog::ExtraAlarms][1].max, "-", "Дополнительные тревоги, Датчик 2, Макс", 1},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         messages.shown.clear();
         const QString before = c.field->text();
         c.field->setText(QString::fromLatin1(c.text));
-        d->tabs->setCurrentIndex(1);
+        d->tabs->setCurrentIndex(c.tab == 1 ? 0 : 1);
         d->sendButton->click();
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8(c.name) + QLatin1Char(':'))) << messages.shown[0].toStdString();
+        EXPECT_EQ(messages.shown[0].contains(QStringLiteral("введите значение")), QString::fromLatin1(c.text).trimmed().isEmpty())
+            << messages.shown[0].toStdString();
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(d->tabs->currentIndex(), c.tab);
         EXPECT_FALSE(QFile::exists(localConfig()));
@@ -393,18 +400,48 @@ TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
     EXPECT_EQ(s->preAlarmDelay[0], 0);
 }
 
-TEST_F(SetupDialogTest, DecimalFieldsFollowTheLocalesSeparator)
+// A comma and a point are both the decimal separator and show as the locale's;
+// what would make the text no number cannot be typed or pasted.
+TEST_F(SetupDialogTest, DecimalFieldsTakeACommaOrAPointAndShowTheLocalesSeparator)
 {
     const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
-    {
+    for (const QLocale &locale : {QLocale(QLocale::Russian, QLocale::Russia), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        const QString point = locale.decimalPoint();
         const auto d = open();
         NumberEdit *max = d->alarms[SetupDialog::MainAlarms][0].max;
-        EXPECT_EQ(max->text(), QStringLiteral("25,3"));
+        EXPECT_EQ(max->text(), QStringLiteral("25") + point + QLatin1Char('3'));
+        const struct {
+            const char *typed;
+            const char *shown;  // "." for the locale's separator
+            std::optional<double> value;
+        } cases[] = {
+            {"-4,5", "-4.5", -4.5},
+            {"-4.5", "-4.5", -4.5},
+            {"-7.2,5", "-7.25", -7.25},
+            {"1.2.3", "1.23", 1.23},
+            {"--+-7", "-7", -7},
+            {"7-+", "7", 7},
+            {",5", ".5", 0.5},
+            {"+3,", "+3.", 3},
+            {"-", "-", std::nullopt},
+            {".", ".", std::nullopt},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.typed);
+            max->clear();
+            typeText(max, QString::fromLatin1(c.typed));
+            EXPECT_EQ(max->text(), QString::fromLatin1(c.shown).replace(QLatin1Char('.'), point));
+            EXPECT_EQ(max->value(), c.value);
+        }
+        // Pasted text keeps to the same rule: nonsense is refused whole.
         max->clear();
-        typeText(max, QStringLiteral("-7.2,5"));
-        EXPECT_EQ(max->text(), QStringLiteral("-72,5"));
-        EXPECT_EQ(d->settingsFromControls()->alarmMax[0], -72.5);
+        max->insert(QStringLiteral("1,2.3"));
+        EXPECT_EQ(max->text(), QString());
+        max->insert(QStringLiteral("-12.5"));
+        EXPECT_EQ(max->text(), QStringLiteral("-12") + point + QLatin1Char('5'));
+        EXPECT_EQ(d->settingsFromControls()->alarmMax[0], -12.5);
     }
     QLocale::setDefault(saved);
 }

@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -88,6 +89,39 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     drive.plugIn();
     ASSERT_TRUE(tileCount(1));
     EXPECT_EQ(tiles().first()->nameText->text(), QStringLiteral("Новое имя"));
+    EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// The drive goes while the tile's own dialog is open: the search takes the tile
+// away behind the dialog, and saving or cancelling then touches nothing gone.
+TEST_P(Tiles, ATileWhoseDriveGoesDuringItsDialogOutlivesTheDialog)
+{
+    for (const bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "cancel");
+        const int number = save ? 4713 : 4714;
+        RecorderDrive drive(RecorderDrive::simulated(number));
+        ASSERT_TRUE(tileCount(1));
+        const QPointer<RecorderTile> tile = tiles().first();
+        bool goneBehindTheDialog = false;
+        uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
+            drive.pullOut();
+            goneBehindTheDialog = tileCount(0) && searchesEnded(2);
+            (save ? d.saveButton : d.cancelButton)->click();
+        });
+        tile->registerButton->click();
+        EXPECT_TRUE(goneBehindTheDialog);
+        EXPECT_TRUE(tiles().isEmpty());
+        // Destroyed once its handler has returned, never shown again.
+        ASSERT_TRUE(uitest::waitUntil([&] { return tile.isNull(); }));
+        EXPECT_EQ(readRecorder(dataModule(), number).has_value(), save);
+
+        // Back again: a new tile that knows the outcome.
+        drive.plugIn();
+        ASSERT_TRUE(tileCount(1));
+        EXPECT_EQ(tiles().first()->registered(), save);
+        drive.pullOut();
+        ASSERT_TRUE(tileCount(0));
+    }
     EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,0 +1,165 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>ConfigBlock</name>
+    <message>
+        <source>%1: %2 is out of range %3 .. %4</source>
+        <translation>%1: значение %2 вне допустимого диапазона %3 .. %4</translation>
+    </message>
+    <message>
+        <source>%1: no such header field</source>
+        <translation>%1: такого поля заголовка нет</translation>
+    </message>
+    <message>
+        <source>%1: this field cannot be set</source>
+        <translation>%1: это поле нельзя изменить</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not 0 or 1</source>
+        <translation>%1: «%2» — не 0 и не 1</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is not a number</source>
+        <translation>%1: «%2» — не число</translation>
+    </message>
+</context>
+<context>
+    <name>HeaderBlock</name>
+    <message>
+        <source>Not a recorder image: %1 bytes hold no 512-byte header block</source>
+        <translation>Это не образ памяти регистратора: в %1 байтах нет 512-байтового блока заголовка</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Не удалось открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is not a recorder image: it has no 512-byte header block</source>
+        <translation>%1 — не образ памяти регистратора: в нём нет 512-байтового блока заголовка</translation>
+    </message>
+</context>
+<context>
+    <name>UnbufferedRead</name>
+    <message>
+        <source>%1: unbuffered reads take a multiple of 512 bytes, not %2</source>
+        <translation>%1: чтение без буфера идёт блоками, кратными 512 байтам, а не %2</translation>
+    </message>
+</context>
+<context>
+    <name>connection</name>
+    <message>
+        <source>Another program has the database %1 open; close it first (a database file in the program folder serves one program at a time)</source>
+        <translation>База данных %1 открыта другой программой; сначала закройте её (файл базы данных в папке программы одновременно служит только одной программе)</translation>
+    </message>
+    <message>
+        <source>Cannot create the database %1: the folder %2 does not exist</source>
+        <translation>Не удалось создать базу данных %1: папки %2 нет</translation>
+    </message>
+    <message>
+        <source>Cannot create the database %1: this user may not write in the folder %2</source>
+        <translation>Не удалось создать базу данных %1: у этого пользователя нет права записи в папку %2</translation>
+    </message>
+</context>
+<context>
+    <name>fb</name>
+    <message>
+        <source>Database not connected</source>
+        <translation>Нет соединения с базой данных</translation>
+    </message>
+    <message>
+        <source>Database already connected</source>
+        <translation>Соединение с базой данных уже установлено</translation>
+    </message>
+    <message>
+        <source>Transaction is active already</source>
+        <translation>Транзакция уже начата</translation>
+    </message>
+    <message>
+        <source>Unknown transaction parameter </source>
+        <translation>Неизвестный параметр транзакции </translation>
+    </message>
+    <message>
+        <source>Transaction is not active</source>
+        <translation>Транзакция не начата</translation>
+    </message>
+    <message>
+        <source>Parameter %1 not found in: %2</source>
+        <translation>Параметр %1 не найден в запросе: %2</translation>
+    </message>
+    <message>
+        <source>Parameter %1 out of range</source>
+        <translation>Параметра %1 нет</translation>
+    </message>
+    <message>
+        <source>Parameter %1: a number is expected</source>
+        <translation>Параметр %1: ожидается число</translation>
+    </message>
+    <message>
+        <source>Parameter %1: a date and time is expected</source>
+        <translation>Параметр %1: ожидаются дата и время</translation>
+    </message>
+    <message>
+        <source>Parameter %1: unsupported type %2</source>
+        <translation>Параметр %1: тип %2 не поддерживается</translation>
+    </message>
+    <message>
+        <source>Field %1 not found</source>
+        <translation>Поле %1 не найдено</translation>
+    </message>
+    <message>
+        <source>Field %1 out of range</source>
+        <translation>Поля %1 нет</translation>
+    </message>
+    <message>
+        <source>No current row</source>
+        <translation>Нет текущей строки</translation>
+    </message>
+    <message>
+        <source>Field %1 is not a number</source>
+        <translation>Поле %1 — не число</translation>
+    </message>
+    <message>
+        <source>Field %1 is not a date and time</source>
+        <translation>Поле %1 — не дата и время</translation>
+    </message>
+</context>
+<context>
+    <name>import</name>
+    <message>
+        <source>%1 holds no recorder data: its header is blank (an erased recorder); nothing was imported</source>
+        <translation>В %1 нет данных регистратора: заголовок пуст (регистратор стёрт); ничего не импортировано</translation>
+    </message>
+    <message>
+        <source>The import of %1 stopped: the database connection was lost (%2). What was stored so far is kept; importing the same image again completes it.</source>
+        <translation>Импорт %1 прерван: потеряно соединение с базой данных (%2). Уже сохранённые данные остаются; повторный импорт того же образа завершит его.</translation>
+    </message>
+</context>
+<context>
+    <name>readout</name>
+    <message>
+        <source>Cannot open %1: %2</source>
+        <translation>Не удалось открыть %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: %2</source>
+        <translation>Не удалось создать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Не удалось прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: the file ended after %2 of %3 bytes</source>
+        <translation>Не удалось прочитать %1: файл закончился после %2 из %3 байт</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Не удалось записать %1: %2</translation>
+    </message>
+</context>
+</TS>
