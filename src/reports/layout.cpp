@@ -147,11 +147,32 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
     for (const TextBox &box : band.texts) {
         if (box.text.isEmpty())
             continue;
-        QRectF r = box.rect.translated(left, top);
-        if (box.grows)
-            r.setBottom(top + height);
-        painter.setFont(box.font);
-        painter.drawText(px(r), int(box.alignment) | (box.grows ? Qt::TextWordWrap : 0), box.text);
+        QRectF r = px(box.rect.translated(left, top));
+        if (box.font != painter.font())
+            painter.setFont(box.font);
+        if (box.grows) {
+            r.setBottom((top + height) * scale);
+            painter.drawText(r, int(box.alignment) | Qt::TextWordWrap, box.text);
+            continue;
+        }
+        if (box.text.contains(QLatin1Char('\n'))) {
+            painter.drawText(r, int(box.alignment), box.text);
+            continue;
+        }
+        // One line: placed by its advance and the font's ascent, much cheaper
+        // than a text layout when a page holds hundreds of them.
+        const QFontMetricsF metrics = painter.fontMetrics();
+        double x = r.left();
+        if (box.alignment & Qt::AlignRight)
+            x = r.right() - metrics.horizontalAdvance(box.text);
+        else if (box.alignment & Qt::AlignHCenter)
+            x = r.center().x() - metrics.horizontalAdvance(box.text) / 2;
+        double y = r.top() + metrics.ascent();
+        if (box.alignment & Qt::AlignBottom)
+            y = r.bottom() - metrics.descent();
+        else if (box.alignment & Qt::AlignVCenter)
+            y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        painter.drawText(QPointF(x, y), box.text);
     }
 }
 
