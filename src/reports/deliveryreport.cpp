@@ -83,6 +83,8 @@ QVector<report::Band> leadingBands(const DeliveryReportTexts &t)
     for (int i = 0; i < 4; ++i)
         columns.texts << TextBox{QRectF(kDoorLeft[i], 0, kDoorWidth, kHeadingHeight), QStringLiteral("Д %1").arg(i + 1),
                                  bold, right, false};
+    for (report::TextBox &heading : columns.texts)  // a long probe name stays in its column
+        heading.clip = true;
     for (double x : kSeparators)
         columns.lines << QLineF(x, 0, x, kHeadingHeight);
     return {title, trip, columns};

@@ -172,7 +172,14 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             y = r.bottom() - metrics.descent();
         else if (box.alignment & Qt::AlignVCenter)
             y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(x, y), box.text);
+        if (box.clip) {
+            painter.save();
+            painter.setClipRect(r, Qt::IntersectClip);
+            painter.drawText(QPointF(x, y), box.text);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(x, y), box.text);
+        }
     }
 }
 
