@@ -7,6 +7,7 @@
 #include "reports/output.h"
 #include "support/testsupport.h"
 
+#include <QPrinter>
 #include <QRegularExpression>
 
 using namespace reportfixture;
@@ -172,6 +173,25 @@ TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
     const auto [first, last] = report->layout().rowsOn(report->layout().pageCount() - 1);
     EXPECT_EQ(last, DeliveryReport::kFirstBatch + 1000);
     EXPECT_LT(first, last);
+}
+
+TEST_P(DeliveryReportTest, PrinterGetsTheChosenPagesAsTheyAreDrawn)
+{
+    std::unique_ptr<DeliveryReport> report;
+    const QStringList all = periodPages(200, &report);
+    ASSERT_EQ(all.size(), 4);
+    // A printer writing PDF stands in for a real one.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = db->folder() + QStringLiteral("/printed.pdf");
+    printer.setOutputFileName(printed);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    report::print(report->layout(), printer);
+    const QStringList pages = pdfPages(printed);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(sampleLines(pages[0]), sampleLines(all[1]));
+    EXPECT_EQ(sampleLines(pages[1]), sampleLines(all[2]));
 }
 
 INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);
