@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -132,7 +133,8 @@ std::pair<int, int> Layout::rowsOn(int page) const
     return {first, last};
 }
 
-void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale) const
+void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
+                      std::optional<QFontMetricsF> &metricsOf) const
 {
     const double left = m_page.margins.left();
     const double width = m_page.paper.width() - left - m_page.margins.right();
@@ -148,8 +150,10 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         if (box.text.isEmpty())
             continue;
         QRectF r = px(box.rect.translated(left, top));
-        if (box.font != painter.font())
+        if (box.font != painter.font()) {
             painter.setFont(box.font);
+            metricsOf.reset();
+        }
         if (box.grows) {
             r.setBottom((top + height) * scale);
             painter.drawText(r, int(box.alignment) | Qt::TextWordWrap, box.text);
@@ -161,7 +165,9 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         }
         // One line: placed by its advance and the font's ascent, much cheaper
         // than a text layout when a page holds hundreds of them.
-        const QFontMetricsF metrics = painter.fontMetrics();
+        if (!metricsOf)
+            metricsOf.emplace(painter.fontMetrics());
+        const QFontMetricsF &metrics = *metricsOf;
         double x = r.left();
         if (box.alignment & Qt::AlignRight)
             x = r.right() - metrics.horizontalAdvance(box.text);
@@ -195,10 +201,11 @@ void Layout::drawPage(QPainter &painter, int page) const
     pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    std::optional<QFontMetricsF> metrics;  // of the painter's font on its device, made once per font
 
     for (const Placed &p : m_placedLeading)
         if (p.page == page)
-            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale);
+            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale, metrics);
 
     const auto [first, last] = rowsOn(page);
     if (first < last) {
@@ -210,13 +217,13 @@ void Layout::drawPage(QPainter &painter, int page) const
             m_rows.rowTexts(i, texts);
             for (int k = 0; k < row.texts.size(); ++k)
                 row.texts[k].text = texts[k];
-            drawBand(painter, row, top0 + (i - first) * h, h, scale);
+            drawBand(painter, row, top0 + (i - first) * h, h, scale, metrics);
         }
     }
 
     for (const Placed &p : m_placedTrailing)
         if (p.page == page)
-            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale);
+            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale, metrics);
     painter.restore();
 }
 
