@@ -5,6 +5,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -35,6 +36,13 @@ double textHeight(const TextBox &box)
     const QFontMetricsF metrics(box.font, &device);
     const QRectF bounds(0, 0, box.rect.width() * dotsPerMm, 1e7);
     return metrics.boundingRect(bounds, int(box.alignment) | Qt::TextWordWrap, box.text).height() / dotsPerMm;
+}
+
+// Nothing to draw: empty or spaces only (a probe without a reading, a door
+// contact not fitted).
+bool blank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
 } // namespace
@@ -147,7 +155,7 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         painter.drawLine(QLineF((left + l.x1()) * scale, (top + l.y1()) * scale, (left + l.x2()) * scale,
                                 (top + l.y2()) * scale));
     for (const TextBox &box : band.texts) {
-        if (box.text.isEmpty())
+        if (blank(box.text))
             continue;
         QRectF r = px(box.rect.translated(left, top));
         if (box.font != painter.font()) {
