@@ -443,7 +443,6 @@ void MainWindow::exportDeliveryText(int id)
     QFileDialog dialog(this, QStringLiteral("Экспорт"), m_exportFolder, QStringLiteral("TXT (*.txt)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

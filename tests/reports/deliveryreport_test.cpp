@@ -87,7 +87,7 @@ TEST_P(DeliveryReportTest, OpenDeliveryRunsToNowInTheTripLineToo)
                      {now.addSecs(3600), {2, 2, 2, 2}, 0, {0, 0, 0, 0}}});
     const auto report = DeliveryReport::forDelivery(dm, 1);
     report->fetchAll();
-    EXPECT_EQ(report->samples().size(), 1);
+    EXPECT_EQ(report->sampleCount(), 1);
     const QString end = report->texts().trip.section(QStringLiteral("  -  "), 1);
     const QDateTime shown = QLocale().toDateTime(end, QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
                                                           timeFormatWithSeconds());
@@ -163,7 +163,7 @@ TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
     std::unique_ptr<DeliveryReport> report;
     addMinuteSamples(*db, kStart, DeliveryReport::kFirstBatch + 1000);
     report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
-    EXPECT_EQ(report->samples().size(), DeliveryReport::kFirstBatch);
+    EXPECT_EQ(report->sampleCount(), DeliveryReport::kFirstBatch);
     EXPECT_FALSE(report->complete());
     const int early = report->layout().pageCount();
     EXPECT_EQ(report->layout().rowsOn(early - 1).second, DeliveryReport::kFirstBatch);
