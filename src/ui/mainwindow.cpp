@@ -415,7 +415,8 @@ void MainWindow::editPrintHeader()
 
 void MainWindow::showReport(DeliveryReport &report)
 {
-    ReportPreview preview(report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
+    ReportPreview preview(
+        report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();
 }
