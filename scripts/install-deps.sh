@@ -8,9 +8,11 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   googletest libgtest-dev
   qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
+  fonts-liberation2
 )
 if [ "${1:-}" = test ]; then
   packages+=(firebird3.0-server xvfb xauth hyperfine)
+  packages+=(poppler-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -5,10 +5,12 @@
 // multi-document area of the child windows.
 #include "db/settings.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <memory>
 
+class DeliveryReport;
 class DriveSearch;
 class ProgressWindow;
 class QMdiArea;
@@ -49,6 +51,16 @@ public:
     // themselves are destroyed after the current command.
     void closeAllChildWindows();
 
+    // The reports, shown in the modal preview; they return when it closes. The
+    // report of one delivery (an open one runs to the current time), and the
+    // report of every sample of a recorder from `from` to `to` (both included).
+    void printDelivery(int id);
+    void printPeriod(int recorder, const QDateTime &from, const QDateTime &to);
+    // The text export of a delivery to a file the user chooses in a save dialog.
+    void exportDeliveryText(int id);
+    // The printout header dialog.
+    void editPrintHeader();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -78,6 +90,7 @@ private:
     void showTileArea();
     void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
+    void showReport(DeliveryReport &report);
 
     struct ContextButton {
         QToolButton *button;
@@ -86,6 +99,7 @@ private:
 
     ProgramSettings m_settings;
     bool m_started = false;
+    QString m_exportFolder;  // where the last text export went
 
     QTimer *m_maximiseTimer;
     DriveSearch *m_driveSearch;
