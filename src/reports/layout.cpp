@@ -188,6 +188,17 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
         if (box.clip) {
             painter.save();
+            const double advance = metrics.horizontalAdvance(box.text);
+            if (advance > r.width()) {
+                // A long heading keeps its beginning readable: a smaller size, and
+                // what still does not fit is cut on the right.
+                QFont smaller = box.font;
+                smaller.setPointSizeF(box.font.pointSizeF() * std::max(0.7, r.width() / advance));
+                painter.setFont(smaller);
+                const QFontMetricsF small(painter.fontMetrics());
+                x = std::max(r.left(), box.alignment & Qt::AlignRight ? r.right() - small.horizontalAdvance(box.text)
+                                                                        : r.left());
+            }
             painter.setClipRect(r, Qt::IntersectClip);
             painter.drawText(QPointF(x, y), box.text);
             painter.restore();

@@ -35,7 +35,7 @@ struct TextBox {
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool grows = false;  // grows downwards to the height of its text (wrapped at its width)
-    bool clip = false;   // a text wider than the box is cut at its edges
+    bool clip = false;   // a text wider than the box is drawn smaller (down to 70 %), then cut at its edges
 };
 
 struct Band {
