@@ -42,6 +42,16 @@ public:
     // themselves are destroyed after the current command.
     void closeAllChildWindows();
 
+    // Opens the delivery browser over the tile area, for one recorder or, with -1,
+    // for all recorders.
+    void openDeliveryBrowser(int recorder);
+
+    // The operations of a delivery card's buttons; they come with the delivery
+    // report, the text export and the chart window, and do nothing until then.
+    void printDelivery(int deliveryId);
+    void exportDeliveryText(int deliveryId);
+    void showDeliveryChart(int deliveryId);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -56,6 +66,8 @@ private:
     void importFile();
     void editSelectedRecorder();    // of the recorder list
     void deleteSelectedRecorder();  // of the recorder list
+    void showAllDeliveries();
+    void showSelectedRecorderDeliveries();  // of the recorder list
     void changeProgramSettings();
     void closeProgram();
 
