@@ -35,6 +35,10 @@ int importFiles(DataModule &dm, const QStringList &images, bool registerNew);
 // module; prints the error and returns false when it cannot be opened.
 bool openDatabase(const Options &o, DataModule &dm);
 
+// Browsing commands.
+int cmdDeliveries(const Options &o);
+int cmdCalendar(const Options &o);
+
 // Recorder image commands.
 int cmdHeader(const Options &o);
 int cmdConfig(const Options &o);

@@ -39,6 +39,13 @@ const Command kCommands[] = {
      "  import [--register] IMAGE...\n"
      "                          import recorder memory images into the database\n"},
     {"readout", cmdReadout, "  readout [--register]    copy the image of the connected recorder to dump0.bin and import it\n"},
+    {"deliveries", cmdDeliveries,
+     "  deliveries [--recorder N] [--from \"YYYY-MM-DD HH:MM:SS\"] [--to \"YYYY-MM-DD HH:MM:SS\"]\n"
+     "                          list the deliveries starting in the period (both ends included):\n"
+     "                          id, recorder, name, start, end, printout number, minutes\n"},
+    {"calendar", cmdCalendar,
+     "  calendar YEAR [MONTH] [--recorder N]\n"
+     "                          for each day with deliveries: date, count and total duration\n"},
     {"header", cmdHeader, "  header IMAGE            print the header fields of a recorder memory image\n"},
     {"config", cmdConfig,
      "  config IMAGE OUT [Name=value ...]\n"

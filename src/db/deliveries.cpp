@@ -68,3 +68,145 @@ bool DeliveryWriter::updateEnd(int id, qint64 end)
         return false;
     }
 }
+
+// ---- Browsing
+
+namespace {
+
+// A day's deliveries start between 00:00:00 and 23:59:59 of the day: a start in
+// the last second's fraction (23:59:59.5) belongs to no day.
+const QTime kLastSecondOfDay(23, 59, 59);
+
+// The whole minutes from DATA_START to DATA_KONIEC, rounded down, 0 without an
+// end or with an end not later than the start. Counted exactly from whole days
+// and the time of day (time minus time is exact to the engine's 1/10000 s):
+// datediff(minute ...) counts the minute marks passed, so 10:00:59 to 10:01:00
+// would give 1, and the difference of two timestamps is a fraction of a day
+// rounded to nine places, which puts a whole minute just below its mark.
+QString minutesOf(const QString &alias)
+{
+    return QStringLiteral("case when %1DATA_KONIEC > %1DATA_START then floor(((cast(%1DATA_KONIEC as date) - "
+                          "cast(%1DATA_START as date)) * 86400 + (cast(%1DATA_KONIEC as time) - cast(%1DATA_START as "
+                          "time))) / 60) else 0 end")
+        .arg(alias);
+}
+
+QString recorderCondition(const QString &alias, int recorderFilter)
+{
+    return recorderFilter > 0 ? QStringLiteral(" and %1NR_REJ = %2").arg(alias).arg(recorderFilter) : QString();
+}
+
+const QString &listingSelect()
+{
+    static const QString sql =
+        QStringLiteral("select m.ID_DOSTAWY, m.NR_REJ, r.NAZWA, m.DATA_START, m.DATA_KONIEC, m.NR_DOSTAWY_DRUK, ") +
+        minutesOf(QStringLiteral("m.")) +
+        QStringLiteral(" as MINUTY from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ");
+    return sql;
+}
+
+DeliveryListing listingOf(const fb::Query &q)
+{
+    DeliveryListing d;
+    d.id = q.field(0).toInt();
+    d.recorder = q.field(1).toInt();
+    d.recorderName = q.field(2).toString();
+    d.start = q.field(3).toDateTime();
+    d.end = q.field(4).toDateTime();
+    if (!q.field(5).isNull())
+        d.printNumber = q.field(5).toInt();
+    d.minutes = q.field(6).toInt64();
+    return d;
+}
+
+} // namespace
+
+std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilter)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    if (recorderFilter > 0)
+        q.setSql(QStringLiteral("select max(DATA_START) as maks,min(DATA_START) as minim from DOSTAWY where NR_REJ = ") +
+                 QString::number(recorderFilter) + QStringLiteral(" and DATA_START> :POCZ"));
+    else
+        q.setSql(QStringLiteral("select max(DATA_START) as maks,min(DATA_START) as minim from DOSTAWY where DATA_START> :POCZ"));
+    q.param(u"POCZ").setDateTime(wallTime(QDate(2010, 1, 1), QTime(0, 0)));
+    q.open();
+    const QDateTime newest = q.field(u"MAKS").toDateTime();
+    const QDateTime oldest = q.field(u"MINIM").toDateTime();
+    if (!newest.isValid() || !oldest.isValid())
+        return std::nullopt;
+    return DeliveryYears{newest.date().year(), oldest.date().year()};
+}
+
+QVector<DayDeliveries> readDayDeliveries(DataModule &dm, QDate from, QDate to, int recorderFilter)
+{
+    QVector<DayDeliveries> days;
+    if (!from.isValid() || !to.isValid() || from > to)
+        return days;
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select DZIEN, count(*), sum(MINUTY) from (select cast(DATA_START as date) as DZIEN, ") +
+             minutesOf(QString()) +
+             QStringLiteral(" as MINUTY from DOSTAWY where DATA_START between :S and :E and "
+                            "cast(DATA_START as time) <= time '23:59:59'") +
+             recorderCondition(QString(), recorderFilter) + QStringLiteral(") group by DZIEN order by DZIEN"));
+    q.param(u"S").setDateTime(wallTime(from, QTime(0, 0)));
+    q.param(u"E").setDateTime(wallTime(to, kLastSecondOfDay));
+    for (q.open(); !q.eof(); q.next())
+        days.append({q.field(0).toDateTime().date(), q.field(1).toInt(), q.field(2).toInt64()});
+    return days;
+}
+
+QVector<DeliveryListing> readDeliveries(DataModule &dm, int recorderFilter, const QDateTime &from, const QDateTime &to)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    QString sql = listingSelect() + QStringLiteral(" where m.DATA_START is not null") +
+                  recorderCondition(QStringLiteral("m."), recorderFilter);
+    if (from.isValid())
+        sql += QStringLiteral(" and m.DATA_START >= :S");
+    if (to.isValid())
+        sql += QStringLiteral(" and m.DATA_START <= :E");
+    q.setSql(sql + QStringLiteral(" order by m.DATA_START, m.ID_DOSTAWY"));
+    if (from.isValid())
+        q.param(u"S").setDateTime(from);
+    if (to.isValid())
+        q.param(u"E").setDateTime(to);
+    QVector<DeliveryListing> rows;
+    for (q.open(); !q.eof(); q.next())
+        rows.append(listingOf(q));
+    return rows;
+}
+
+std::optional<DeliveryListing> readDelivery(DataModule &dm, int id)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(listingSelect() + QStringLiteral(" where m.ID_DOSTAWY = :ID"));
+    q.param(u"ID").setInt(id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return listingOf(q);
+}
+
+DeliveryCounter::DeliveryCounter(DataModule &dm, int recorderFilter) : m_count(dm.database, dm.browseTransaction)
+{
+    if (recorderFilter > 0)
+        m_count.setSql(QStringLiteral("select count(*) as ile from  DOSTAWY where NR_REJ=") +
+                       QString::number(recorderFilter) + QStringLiteral(" and DATA_START between :S and :E"));
+    else
+        m_count.setSql(QStringLiteral("select count(*) as ile from  DOSTAWY where DATA_START between :S and :E"));
+}
+
+int DeliveryCounter::count(const QDateTime &from, const QDateTime &to)
+{
+    m_count.param(u"S").setDateTime(from);
+    m_count.param(u"E").setDateTime(to);
+    m_count.open();
+    const int n = m_count.field(u"ILE").toInt();
+    m_count.close();
+    return n;
+}
+
+int countDeliveries(DataModule &dm, const QDateTime &from, const QDateTime &to, int recorderFilter)
+{
+    return DeliveryCounter(dm, recorderFilter).count(from, to);
+}

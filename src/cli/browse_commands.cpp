@@ -1,0 +1,116 @@
+// Browsing commands: the deliveries of a period and the calendar's day lines.
+#include "cli/commands.h"
+
+#include "core/calendar.h"
+#include "core/walltime.h"
+#include "db/datamodule.h"
+#include "db/deliveries.h"
+
+namespace cli {
+
+namespace {
+
+const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+
+// "YYYY-MM-DD HH:MM:SS" as a naive time; invalid when it is not one. Date and
+// time are read apart: a local time would not exist in a daylight-saving gap.
+QDateTime parseTime(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return {};
+    const QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
+    return date.isValid() && time.isValid() ? wallTime(date, time) : QDateTime();
+}
+
+QString timeText(const QDateTime &t)
+{
+    return t.isValid() ? t.toString(kTimeFormat) : QString();
+}
+
+// Takes "--recorder N" from args; false (after a usage message) when malformed.
+bool takeRecorder(QStringList &args, int &recorder, int &status)
+{
+    const qsizetype i = args.indexOf(QStringLiteral("--recorder"));
+    if (i < 0)
+        return true;
+    bool ok = false;
+    if (i + 1 < args.size())
+        recorder = args[i + 1].toInt(&ok);
+    if (!ok) {
+        status = usageError(i + 1 < args.size()
+                                ? QStringLiteral("bad value for --recorder: \"%1\"").arg(args[i + 1])
+                                : QStringLiteral("--recorder needs a value"));
+        return false;
+    }
+    args.remove(i, 2);
+    return true;
+}
+
+} // namespace
+
+int cmdDeliveries(const Options &o)
+{
+    int recorder = 0;
+    QDateTime from, to;
+    const QStringList &args = o.args;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a != QLatin1String("--recorder") && a != QLatin1String("--from") && a != QLatin1String("--to"))
+            return usageError(a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option ") + a
+                                                                : QStringLiteral("unexpected argument \"%1\"").arg(a));
+        if (i + 1 == args.size())
+            return usageError(a + QStringLiteral(" needs a value"));
+        const QString value = args[++i];
+        bool ok = false;
+        if (a == QLatin1String("--recorder")) {
+            recorder = value.toInt(&ok);
+        } else {
+            (a == QLatin1String("--from") ? from : to) = parseTime(value);
+            ok = parseTime(value).isValid();
+        }
+        if (!ok)
+            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
+    }
+    DataModule &dm = dataModule();
+    if (!openDatabase(o, dm))
+        return ExitError;
+    for (const DeliveryListing &d : readDeliveries(dm, recorder, from, to))
+        out(QStringList{QString::number(d.id), QString::number(d.recorder), d.recorderName, timeText(d.start),
+                        timeText(d.end), d.printNumber ? QString::number(*d.printNumber) : QString(),
+                        QString::number(d.minutes)}
+                .join(QLatin1Char('\t')));
+    return ExitOk;
+}
+
+int cmdCalendar(const Options &o)
+{
+    QStringList args = o.args;
+    int recorder = 0;
+    int status = ExitOk;
+    if (!takeRecorder(args, recorder, status))
+        return status;
+    if (args.isEmpty() || args.size() > 2)
+        return usageError(QStringLiteral("calendar takes a year and an optional month"));
+    bool ok = false;
+    const int year = args[0].toInt(&ok);
+    if (!ok || year < 1 || year > 9999)
+        return usageError(QStringLiteral("bad year: \"%1\"").arg(args[0]));
+    int month = 0;
+    if (args.size() == 2) {
+        month = args[1].toInt(&ok);
+        if (!ok || month < 1 || month > 12)
+            return usageError(QStringLiteral("bad month: \"%1\"").arg(args[1]));
+    }
+    const QDate first(year, month > 0 ? month : 1, 1);
+    const QDate last = month > 0 ? first.addMonths(1).addDays(-1) : QDate(year, 12, 31);
+    DataModule &dm = dataModule();
+    if (!openDatabase(o, dm))
+        return ExitError;
+    for (const DayDeliveries &day : readDayDeliveries(dm, first, last, recorder))
+        out(QStringLiteral("%1\t%2\t%3").arg(day.day.toString(Qt::ISODate)).arg(day.count).arg(durationText(day.minutes)));
+    return ExitOk;
+}
+
+} // namespace cli
