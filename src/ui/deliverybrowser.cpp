@@ -223,8 +223,18 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
     layout->addWidget(leftPanel);
     layout->addWidget(content, 1);
 
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this] { runCommand([this] { handleSelection(); }); });
-    connect(tree, &QTreeWidget::itemClicked, this, [this] { runCommand([this] { handleSelection(); }); });
+    // A click that changes the selection is handled once, as a change; a click on
+    // the selected node handles it again (back from a day page, or after an error).
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this] {
+        m_changedByPress = m_pressed;
+        runCommand([this] { handleSelection(); });
+    });
+    connect(tree, &QTreeWidget::itemClicked, this, [this] {
+        const bool handled = m_changedByPress;
+        m_pressed = m_changedByPress = false;
+        if (!handled)
+            runCommand([this] { handleSelection(); });
+    });
     connect(closeButton, &QToolButton::clicked, this, [this] {
         if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
             child->close();
@@ -473,6 +483,10 @@ QScrollArea *DeliveryBrowser::wheelTarget() const
 // under the mouse scrolls itself; elsewhere the wheel scrolls the target.
 bool DeliveryBrowser::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
+        m_pressed = true;
+        m_changedByPress = false;
+    }
     if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
         auto *wheel = static_cast<QWheelEvent *>(event);
         // A turn passes the filter once for each widget it propagates to.

@@ -113,4 +113,6 @@ private:
     DayPage *m_currentDay = nullptr;
     QWidget *m_monthWidget;
     qulonglong m_lastWheel = 0;
+    bool m_pressed = false;         // a mouse button went down on the tree
+    bool m_changedByPress = false;  // and changed the selected node
 };

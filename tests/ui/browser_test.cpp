@@ -43,14 +43,18 @@ QColor textColour(const QLabel *label)
     return at < 0 ? QColor() : QColor(sheet.mid(at + 7, 7));
 }
 
-void click(QWidget *w)
+void click(QWidget *w, QPointF at)
 {
-    const QPointF at(w->width() / 2.0, w->height() / 2.0);
     QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                         Qt::NoModifier);
     QApplication::sendEvent(w, &press);
     QApplication::sendEvent(w, &release);
+}
+
+void click(QWidget *w)
+{
+    click(w, QPointF(w->width() / 2.0, w->height() / 2.0));
 }
 
 // ---- The calendars on their own.
@@ -136,8 +140,8 @@ TEST(CardFlow, RowsHoldTheCardsThatFitCompletely)
 {
     const QSize card(320, 247);
     // 10 + 320 + 10 + 320 = 660 fit two; one pixel less fits one.
-    EXPECT_EQ(flowCards(3, card, 670).positions, (QVector<QPoint>{{10, 25}, {340, 25}, {10, 277}}));
-    EXPECT_EQ(flowCards(3, card, 669).positions, (QVector<QPoint>{{10, 25}, {10, 277}, {10, 529}}));
+    EXPECT_EQ(flowCards(3, card, 660).positions, (QVector<QPoint>{{10, 25}, {340, 25}, {10, 277}}));
+    EXPECT_EQ(flowCards(3, card, 659).positions, (QVector<QPoint>{{10, 25}, {10, 277}, {10, 529}}));
     EXPECT_EQ(flowCards(2, card, 100).positions, (QVector<QPoint>{{10, 25}, {10, 277}}));
     EXPECT_EQ(flowCards(3, card, 670).height, 277 + 247 + 5);
     EXPECT_EQ(flowCards(0, card, 670).height, 0);
@@ -211,9 +215,14 @@ protected:
             if (b.tree->topLevelItem(i)->text(0) == QString::number(year))
                 node = b.tree->topLevelItem(i);
         ASSERT_NE(node, nullptr) << year;
-        if (month > 0)
+        if (month > 0) {
+            node->setExpanded(true);
             node = node->child(month - 1);
-        b.tree->setCurrentItem(node);
+        }
+        b.tree->scrollToItem(node);
+        uitest::processEvents();
+        click(b.tree->viewport(), b.tree->visualItemRect(node).center());
+        ASSERT_EQ(b.tree->currentItem(), node);
         ASSERT_TRUE(settled(b));
     }
 };
@@ -296,7 +305,7 @@ TEST_P(Browser, TheYearAndTheMonthViewComeFromTheirCachesUntilAnotherIsFilled)
     EXPECT_EQ(monthCell.countText->text(), QStringLiteral("3"));
     EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("3:05"));
     select(b, 2023);
-    EXPECT_EQ(b.smallCalendars[1]->cell(4).countText->text(), QStringLiteral("1"));  // 10 Feb 2023, a Friday
+    EXPECT_EQ(b.smallCalendars[1]->cell(11).countText->text(), QStringLiteral("1"));  // 10 Feb 2023: 1 Feb is a Wednesday
     select(b, 2024);
     EXPECT_EQ(yearCell.countText->text(), QStringLiteral("3"));
 }
@@ -461,9 +470,11 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     for (int i = 1; i <= 12; ++i)
         addDelivery(i, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
     DeliveryBrowser &b = open(-1);
+    ulong time = 1000;
     const auto turn = [&](int delta) {
         QWheelEvent wheel(QPointF(5, 5), b.tree->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(time += 50);
         QApplication::sendEvent(b.tree->viewport(), &wheel);
     };
     QScrollBar *year = b.yearArea->verticalScrollBar();
