@@ -158,7 +158,7 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
         "QTreeWidget::item:selected { background: #1f68b6; color: white; }"));
     auto *bar = new QWidget(leftPanel);
     bar->setFixedHeight(kCloseBarHeight);
-    closeButton = pictureButton(bar, QStringLiteral("closeButton"), QStringLiteral("cancel"), 26, QColor(31, 104, 182));
+    closeButton = pictureButton(bar, QStringLiteral("closeButton"), QStringLiteral("cancel"), 26);
     closeButton->setToolTip(QStringLiteral("Закрой"));
     closeButton->setFixedSize(40, 40);
     auto *barLayout = new QHBoxLayout(bar);
