@@ -143,6 +143,9 @@ void DeliveryCard::createChart()
         graph->setAdaptiveSampling(true);
     }
     chart->legend->setVisible(false);
+    // Lines as plain polylines: several times faster to draw than as paths, and
+    // at this size they look the same.
+    chart->setPlottingHint(QCP::phFastPolylines, true);
     connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
         if (event->button() == Qt::LeftButton && chartButton->isEnabled())
             emit chartRequested(m_delivery.id);
