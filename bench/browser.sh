@@ -6,6 +6,10 @@
 # filling by the program's grouped reading against the day-by-day walk (one count
 # query per day through the same database layer, and for the month view also one
 # delivery query per day), each with its ratio to the walk. Goal: at most 0.100.
+# Day page: the delivery browser opens a day of 20 deliveries of 1,440 samples
+# each (20 recorders, one sample a minute); from the click to the first paint
+# with the cards empty (goal: at once) and to the last card's chart drawn (goal:
+# within one second).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
@@ -19,7 +23,7 @@ echo "== calendars: year view and month view"
 mkdir -p "$work/calendars"
 "$bin/kriotrakr-browser-bench" "$work/calendars" "$runs" || status=1
 
-# == day page: the loading of a day page of 20 deliveries of 1,440 samples each,
-# from the click to the last card drawn, goes here (a program of its own).
+echo "== day page: 20 deliveries of 1,440 samples each, offscreen"
+QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-bench-daypage" "$runs" || status=1
 
 exit $status

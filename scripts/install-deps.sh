@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-charts-dev qt6-svg-dev qtkeychain-qt6-dev
+  qt6-base-dev libqcustomplot-dev qt6-svg-dev qtkeychain-qt6-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   googletest libgtest-dev
   qt6-translations-l10n qt6-tools-dev qt6-l10n-tools

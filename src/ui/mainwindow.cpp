@@ -10,6 +10,7 @@
 #include "reports/textexport.h"
 #include "ui/commandbutton.h"
 #include "ui/drivesearch.h"
+#include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
 #include "ui/passwordstore.h"
 #include "ui/pictures.h"
@@ -203,7 +204,7 @@ void MainWindow::addCommandButtons(QWidget *panel)
         {"recorder-list", "Список регистраторов", "recorderListButton", &MainWindow::showRecorderList},
         {"setup", "Настройка параметров", "recorderSetupButton", &MainWindow::setUpRecorder},
         {"readout", "Считывание регистрации", "readOutButton", &MainWindow::readOutRecorder},
-        {"deliveries", "Список рейсов", "deliveryListButton", nullptr},
+        {"deliveries", "Список рейсов", "deliveryListButton", &MainWindow::showAllDeliveries},
         {"review", "Обзор регистрации", "reviewButton", nullptr},
         {"report", "Настройка отчета", "reportSetupButton", &MainWindow::editPrintHeader},
     };
@@ -223,7 +224,7 @@ void MainWindow::addContextButtons(QWidget *panel)
     const ButtonCommand commands[] = {
         {"edit", "Продолжай", "editRecorderButton", &MainWindow::editSelectedRecorder},
         {"delete", "Удали", "deleteRecorderButton", &MainWindow::deleteSelectedRecorder},
-        {"delivery", "Рейс", "recorderDeliveriesButton", nullptr},
+        {"delivery", "Рейс", "recorderDeliveriesButton", &MainWindow::showSelectedRecorderDeliveries},
     };
     int left = kLeftPanelWidth + 5;
     for (const auto &c : commands) {
@@ -422,6 +423,36 @@ void MainWindow::changeProgramSettings()
     storePassword(m_settings.userName, m_settings.password);
     dataModule().setCredentials(m_settings.userName, m_settings.password);
     dataModule().connectDatabase(connection);
+}
+
+void MainWindow::showAllDeliveries()
+{
+    openDeliveryBrowser(-1);
+}
+
+void MainWindow::showSelectedRecorderDeliveries()
+{
+    if (RecorderList *list = activeRecorderList())
+        if (const int recorder = list->selectedNumber(); recorder > 0)
+            openDeliveryBrowser(recorder);
+}
+
+void MainWindow::openDeliveryBrowser(int recorder)
+{
+    hideTileArea();
+    auto *browser = new DeliveryBrowser(recorder);
+    connect(browser, &DeliveryBrowser::closing, this, [this] { showTileArea(); });
+    connect(browser, &DeliveryBrowser::printRequested, this, &MainWindow::printDelivery);
+    connect(browser, &DeliveryBrowser::exportRequested, this, &MainWindow::exportDeliveryText);
+    connect(browser, &DeliveryBrowser::chartRequested, this, &MainWindow::showDeliveryChart);
+    QMdiSubWindow *child = m_mdiArea->addSubWindow(browser, Qt::FramelessWindowHint);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->showMaximized();
+    m_mdiArea->setActiveSubWindow(child);
+}
+
+void MainWindow::showDeliveryChart(int)
+{
 }
 
 void MainWindow::closeProgram()

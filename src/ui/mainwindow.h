@@ -51,6 +51,10 @@ public:
     // themselves are destroyed after the current command.
     void closeAllChildWindows();
 
+    // Opens the delivery browser over the tile area, for one recorder or, with -1,
+    // for all recorders.
+    void openDeliveryBrowser(int recorder);
+
     // The reports, shown in the modal preview; they return when it closes. The
     // report of one delivery (an open one runs to the current time), and the
     // report of every sample of a recorder from `from` to `to` (both included).
@@ -60,6 +64,8 @@ public:
     void exportDeliveryText(int id);
     // The printout header dialog.
     void editPrintHeader();
+    // The chart window of a delivery (a delivery card's chart button).
+    void showDeliveryChart(int id);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -75,6 +81,8 @@ private:
     void importFile();
     void editSelectedRecorder();    // of the recorder list
     void deleteSelectedRecorder();  // of the recorder list
+    void showAllDeliveries();
+    void showSelectedRecorderDeliveries();  // of the recorder list
     void changeProgramSettings();
     void closeProgram();
 

@@ -3,6 +3,7 @@
 #include "db/datamodule.h"
 #include "db/recorders.h"
 #include "ui/errorhandler.h"
+#include "ui/mainwindow.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 
@@ -110,7 +111,10 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
                                  QStringLiteral("Рейс"), 48);
     // Shown without a command.
     reviewButton->setEnabled(false);
-    deliveriesButton->setEnabled(false);
+    connect(deliveriesButton, &QToolButton::clicked, this, commandSlot([this] {
+        if (auto *mainWindow = qobject_cast<MainWindow *>(window()))
+            mainWindow->openDeliveryBrowser(m_number);
+    }));
     registerButton = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
     registerButton->setObjectName(QStringLiteral("registerButton"));
     registerButton->setGeometry(8, 56, 169, 25);

@@ -9,7 +9,11 @@
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
+#include "import/import.h"
+#include "ui/daypage.h"
+#include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
+#include "ui/monthcalendar.h"
 #include "ui/mainwindow.h"
 #include "ui/pictures.h"
 #include "ui/progresswindow.h"
@@ -33,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTableView>
@@ -43,6 +48,9 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -194,6 +202,64 @@ void saveReports(QWidget *window, const QString &out)
         std::printf("%s\n", qPrintable(path));
 }
 
+// Processes events until the condition holds (at most 20 s).
+void waitFor(const std::function<bool()> &condition)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The delivery browser over a week of simulated imports of three recorders: the
+// year view, the month view and the busiest day.
+void saveDeliveryBrowser(MainWindow &window, const QString &out)
+{
+    QTemporaryDir images;
+    const qint64 serials[] = {100231, 100245, 100388};
+    for (int i = 0; i < 3; ++i) {
+        SimulatorOptions options;
+        options.serial = serials[i];
+        options.seed = quint64(i + 3);
+        options.start = QDateTime(QDate(2024, 1, 8), QTime(5 + 2 * i, 30), Qt::UTC);
+        const QString path = QDir(images.path()).filePath(QStringLiteral("image%1.bin").arg(i));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(simulateImage(options));
+        file.close();
+        runCommand([&path] { importImage(dataModule(), path); });
+    }
+    window.closeAllChildWindows();
+    settle();
+    window.openDeliveryBrowser(-1);
+    auto *browser = window.findChild<DeliveryBrowser *>();
+    if (!browser)
+        return;
+    waitFor([browser] { return browser->started() && !browser->busy(); });
+    save(&window, out, QStringLiteral("delivery-browser-year.png"));
+
+    if (browser->tree->topLevelItemCount() == 0)
+        return;
+    browser->tree->setCurrentItem(browser->tree->topLevelItem(0)->child(0));
+    waitFor([browser] { return !browser->busy(); });
+    save(&window, out, QStringLiteral("delivery-browser-month.png"));
+
+    int busiest = 0;
+    int most = 0;
+    for (int n = 0; n < 42; ++n) {
+        const MonthCalendar::Cell &cell = browser->largeCalendar->cell(n);
+        if (cell.inMonth && cell.countText->text().toInt() > most) {
+            most = cell.countText->text().toInt();
+            busiest = cell.day;
+        }
+    }
+    if (busiest == 0)
+        return;
+    runCommand([&] { browser->showDay(browser->largeCalendar->year(), browser->largeCalendar->month(), busiest); });
+    waitFor([browser] { return browser->currentDayPage() && !browser->currentDayPage()->loading(); });
+    save(&window, out, QStringLiteral("delivery-browser-day.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -331,6 +397,8 @@ int main(int argc, char **argv)
         window.progressWindow()->showProgress(1300000, 2093056, QString());
         save(window.progressWindow(), out, QStringLiteral("progress-window.png"));
         window.progressWindow()->hide();
+
+        saveDeliveryBrowser(window, out);
         saveReports(&window, out);
     }
     runCommand([] { dataModule().database.close(); });

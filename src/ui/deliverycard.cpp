@@ -1,0 +1,220 @@
+#include "ui/deliverycard.h"
+
+#include "core/walltime.h"
+#include "db/datamodule.h"
+#include "db/samples.h"
+#include "ui/pictures.h"
+
+#include <QHash>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QColor kBandColour(31, 104, 182);
+const QColor kBodyColour(244, 244, 244);
+constexpr int kBandHeight = 30;
+
+struct SeriesStyle {
+    QColor colour;
+    int width;
+};
+const SeriesStyle kSeries[4] = {{QColor(0, 0, 255), 2}, {QColor(255, 0, 0), 2}, {QColor(0, 128, 0), 1}, {Qt::black, 1}};
+
+QFont arial(int pixels, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QToolButton *cardButton(QWidget *parent, const QString &name, const QString &picture, const QString &hint, int x)
+{
+    // The icons are rendered once: a day page makes many cards at a time.
+    static QHash<QString, QIcon> icons;
+    if (!icons.contains(picture))
+        icons.insert(picture, pictureIcon(picture, {26, 26}));
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(icons.value(picture));
+    b->setIconSize({26, 26});
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(hint);
+    b->setGeometry(x, 203, 34, 34);
+    b->setStyleSheet(QStringLiteral(
+        "QToolButton { background: #ffffff; border: 1px solid #b9c8d8; border-radius: 4px; }"
+        "QToolButton:hover { background: #e3eefa; border-color: #1f68b6; }"
+        "QToolButton:pressed { background: #c9dcf2; }"
+        "QToolButton:disabled { background: #ececec; border-color: #d4d4d4; }"));
+    return b;
+}
+
+} // namespace
+
+DeliveryCard::DeliveryCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("deliveryCard"));
+    setFixedSize(Width, Height);
+
+    nameText = new QLabel(this);
+    nameText->setObjectName(QStringLiteral("recorderNameText"));
+    nameText->setGeometry(56, 5, 241, 16);
+    nameText->setFont(arial(13, true));
+    nameText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+
+    periodLabel = new QLabel(QStringLiteral("..."), this);
+    periodLabel->setObjectName(QStringLiteral("periodText"));
+    periodLabel->setGeometry(5, 35, 309, 21);
+    periodLabel->setFont(arial(13, false));
+    periodLabel->setAlignment(Qt::AlignCenter);
+    periodLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+
+    printButton = cardButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 7);
+    exportButton =
+        cardButton(this, QStringLiteral("exportButton"), QStringLiteral("export"), QStringLiteral("Wydruk"), 47);
+    chartButton =
+        cardButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 279);
+    connect(printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
+    connect(exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
+    connect(chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
+    // The chart window is not part of the program yet.
+    chartButton->setEnabled(false);
+}
+
+QString DeliveryCard::periodText(const DeliveryListing &delivery)
+{
+    const QString start = dateTimeText(delivery.start);
+    const QString end = delivery.end.isValid() ? dateTimeText(delivery.end) : QStringLiteral("...");
+    return start + QStringLiteral("   -    ") + end;
+}
+
+void DeliveryCard::setDelivery(const DeliveryListing &delivery)
+{
+    m_delivery = delivery;
+    nameText->setText(delivery.recorderName);
+    periodLabel->setText(periodText(delivery));
+}
+
+QString DeliveryCard::recorderName() const
+{
+    return nameText->text();
+}
+
+// The chart is made when the samples arrive, so that a day page's cards show at once.
+void DeliveryCard::createChart()
+{
+    chart = new QCustomPlot(this);
+    chart->setObjectName(QStringLiteral("chart"));
+    chart->setGeometry(7, 63, 300, 134);
+    chart->setBackground(kBodyColour);
+    chart->setCursor(Qt::PointingHandCursor);
+    chart->axisRect()->setBackground(kBodyColour);
+    chart->axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
+    chart->axisRect()->setMargins(QMargins(0, 4, 4, 0));
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeSpec(Qt::UTC);  // naive wall-clock times
+    ticker->setDateTimeFormat(QStringLiteral("HH:mm"));
+    ticker->setTickCount(4);
+    chart->xAxis->setTicker(ticker);
+    const QFont axisFont = [] {
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPixelSize(11);
+        return f;
+    }();
+    chart->xAxis->setTickLabelFont(axisFont);
+    chart->yAxis->setTickLabelFont(axisFont);
+    chart->xAxis->setTickLabelColor(Qt::black);
+    chart->yAxis->setTickLabelColor(Qt::black);
+    chart->yAxis->ticker()->setTickCount(4);
+    for (const SeriesStyle &s : kSeries) {
+        QCPGraph *graph = chart->addGraph();
+        graph->setPen(QPen(s.colour, s.width));
+        graph->setLineStyle(QCPGraph::lsLine);
+        graph->setScatterStyle(QCPScatterStyle::ssNone);
+        graph->setAdaptiveSampling(true);
+    }
+    chart->legend->setVisible(false);
+    // Lines as plain polylines: several times faster to draw than as paths, and
+    // at this size they look the same.
+    chart->setPlottingHint(QCP::phFastPolylines, true);
+    connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+        if (event->button() == Qt::LeftButton && chartButton->isEnabled())
+            emit chartRequested(m_delivery.id);
+    });
+    // Shown while still empty: the resize that showing brings sizes the chart's
+    // buffers once, before the samples are drawn.
+    chart->show();
+}
+
+void DeliveryCard::loadSamples()
+{
+    const QDateTime to = m_delivery.end.isValid() ? m_delivery.end : wallTimeNow();
+    const QVector<SampleReading> samples = readSamples(dataModule(), m_delivery.recorder, m_delivery.start, to);
+    if (!chart)
+        createChart();
+
+    // A probe without a valid reading breaks its line: one NaN point where a run of
+    // missing readings begins.
+    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+    double low = std::numeric_limits<double>::max();
+    double high = std::numeric_limits<double>::lowest();
+    for (int p = 0; p < 4; ++p) {
+        QVector<double> keys;
+        QVector<double> values;
+        keys.reserve(samples.size());
+        values.reserve(samples.size());
+        bool open = false;
+        for (const SampleReading &s : samples) {
+            const double v = s.probe[p];
+            const double t = double(s.time.toSecsSinceEpoch());
+            if (!std::isnan(v) && v > -100.0) {
+                keys << t;
+                values << v;
+                low = std::min(low, v);
+                high = std::max(high, v);
+                open = true;
+            } else if (open) {
+                keys << t;
+                values << gap;
+                open = false;
+            }
+        }
+        chart->graph(p)->setData(keys, values, true);
+    }
+
+    double from = double(m_delivery.start.toSecsSinceEpoch());
+    double until = double(to.toSecsSinceEpoch());
+    if (!samples.isEmpty())
+        until = std::max(from, double(samples.last().time.toSecsSinceEpoch()));
+    if (until <= from)
+        until = from + 60;
+    chart->xAxis->setRange(from, until);
+    if (low > high) {
+        low = -20;
+        high = 10;
+    }
+    const double pad = std::max(1.0, (high - low) * 0.08);
+    chart->yAxis->setRange(low - pad, high + pad);
+    chart->replot();
+    m_loaded = true;
+}
+
+void DeliveryCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), kBodyColour);
+    p.fillRect(0, 0, width(), kBandHeight, kBandColour);
+    paintPicture(p, QStringLiteral("card-band"), QRectF(8, 3, 40, 24));
+    p.fillRect(4, 56, 313, 1, QColor(160, 170, 180));
+    p.setPen(QColor(200, 208, 216));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

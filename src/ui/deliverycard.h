@@ -1,0 +1,58 @@
+#pragma once
+// A delivery card of a day page: the recorder's name and the delivery's start
+// and end in a blue band, the chart of the four probes over the delivery, and
+// the buttons that ask for its printout, text export and large chart. The card
+// shows its texts at once; its chart is drawn by loadSamples(), which the day
+// page calls for one card at a time.
+#include "db/deliveries.h"
+
+#include <QFrame>
+
+class QCustomPlot;
+class QLabel;
+class QToolButton;
+
+class DeliveryCard : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int Width = 320;
+    static constexpr int Height = 247;
+
+    explicit DeliveryCard(QWidget *parent = nullptr);
+
+    // The delivery the card shows: its id, recorder name, start and end.
+    void setDelivery(const DeliveryListing &delivery);
+    const DeliveryListing &delivery() const { return m_delivery; }
+    int deliveryId() const { return m_delivery.id; }
+    QString recorderName() const;
+
+    // Reads the delivery's samples of its recorder, both ends included (an open
+    // delivery up to now), with one query and draws them; the chart shows then.
+    void loadSamples();
+    bool loaded() const { return m_loaded; }
+
+    // The text of the start and end line: "start   -    end", "..." for an open end.
+    static QString periodText(const DeliveryListing &delivery);
+
+    QLabel *nameText;
+    QLabel *periodLabel;
+    QCustomPlot *chart = nullptr;  // made by loadSamples()
+    QToolButton *printButton;
+    QToolButton *exportButton;
+    QToolButton *chartButton;
+
+signals:
+    void printRequested(int deliveryId);
+    void exportRequested(int deliveryId);
+    // The chart button or the chart itself was clicked.
+    void chartRequested(int deliveryId);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void createChart();
+
+    DeliveryListing m_delivery;
+    bool m_loaded = false;
+};

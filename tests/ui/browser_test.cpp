@@ -1,0 +1,544 @@
+// The delivery browser: its calendars, the year tree, the views and their
+// caches, the day pages with their recorder tabs, and the delivery cards' charts.
+#include "uitest.h"
+
+#include "core/walltime.h"
+#include "db/datamodule.h"
+#include "recorder/headerblock.h"
+#include "ui/cardflow.h"
+#include "ui/daypage.h"
+#include "ui/deliverybrowser.h"
+#include "ui/deliverycard.h"
+#include "ui/mainwindow.h"
+#include "ui/monthcalendar.h"
+#include "ui/recorderlist.h"
+#include "ui/recordertile.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QWheelEvent>
+
+#include <qcustomplot.h>
+
+#include <cmath>
+
+namespace {
+
+const QColor kWhite(Qt::white);
+
+QColor textColour(const QLabel *label)
+{
+    // The day numbers take their colour from a style sheet.
+    const QString sheet = label->styleSheet();
+    const qsizetype at = sheet.indexOf(QStringLiteral("color: "));
+    return at < 0 ? QColor() : QColor(sheet.mid(at + 7, 7));
+}
+
+void click(QWidget *w, QPointF at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+void click(QWidget *w)
+{
+    click(w, QPointF(w->width() / 2.0, w->height() / 2.0));
+}
+
+// ---- The calendars on their own.
+
+TEST(MonthCalendar, CellsShowTheMonthBetweenTheNeighboursDaysAndEveryFillResetsColoursAndCounts)
+{
+    MonthCalendar small(MonthCalendar::Size::Small);
+    MonthCalendar large(MonthCalendar::Size::Large);
+    EXPECT_EQ(small.size(), QSize(332, 353));
+    EXPECT_EQ(large.size(), QSize(757, 594));
+    EXPECT_EQ(small.cell(8).cell->geometry(), QRect(2 + 47, 89 + 44, 46, 43));
+    EXPECT_EQ(large.cell(8).cell->geometry(), QRect(1 + 108, 120 + 79, 107, 78));
+    EXPECT_EQ(small.weekdayText(0)->text(), QStringLiteral("Пн"));
+    EXPECT_EQ(small.weekdayText(6)->text(), QStringLiteral("Вс"));
+
+    const struct {
+        int year, month;
+        QString title;
+        int firstCell;      // index of day 1
+        int cell0Day;       // the day number the first cell shows
+        int lastCellDay;    // the day number of cell 42
+    } months[] = {
+        {2023, 1, QStringLiteral("Январь  2023"), 6, 26, 5},    // 31 days from a Sunday, after December
+        {2021, 2, QStringLiteral("Февраль  2021"), 0, 1, 14},   // 28 days from a Monday
+        {2024, 7, QStringLiteral("Июль  2024"), 0, 1, 11},      // 31 days from a Monday
+    };
+    // Counts on January's first and last day; none for the others, which must clear them.
+    const QVector<DayDeliveries> january = {{QDate(2023, 1, 1), 2, 125}, {QDate(2023, 1, 31), 1, 0},
+                                            {QDate(2022, 12, 31), 7, 60}};
+    for (const auto &m : months) {
+        SCOPED_TRACE(m.title.toStdString());
+        for (MonthCalendar *c : {&small, &large}) {
+            c->showMonth(m.year, m.month, m.year == 2023 ? january : QVector<DayDeliveries>());
+            EXPECT_EQ(c->titleText()->text(), m.title);
+            EXPECT_EQ(c->cell(0).dayText->text(), QString::number(m.cell0Day));
+            EXPECT_EQ(c->cell(41).dayText->text(), QString::number(m.lastCellDay));
+            EXPECT_EQ(c->cell(m.firstCell).dayText->text(), QStringLiteral("1"));
+            const int days = QDate(m.year, m.month, 1).daysInMonth();
+            for (int n = 0; n < 42; ++n) {
+                const bool inMonth = n >= m.firstCell && n < m.firstCell + days;
+                EXPECT_EQ(textColour(c->cell(n).dayText), inMonth ? kWhite : MonthCalendar::kOtherMonthColour) << n;
+                EXPECT_TRUE(c->cell(n).cell->isVisibleTo(c));
+            }
+            const MonthCalendar::Cell &first = c->cell(m.firstCell);
+            const MonthCalendar::Cell &last = c->cell(m.firstCell + days - 1);
+            if (m.year == 2023) {
+                EXPECT_EQ(first.countText->text(), QStringLiteral("2"));
+                EXPECT_TRUE(first.countText->isVisibleTo(c) && first.mark->isVisibleTo(c));
+                EXPECT_EQ(last.countText->text(), QStringLiteral("1"));
+                // Cell 6 shows 31 December: a day of another month has no count.
+                EXPECT_FALSE(c->cell(5).countText->isVisibleTo(c));
+                if (c == &large) {
+                    EXPECT_EQ(first.durationText->text(), QStringLiteral("2:05"));
+                    EXPECT_TRUE(first.durationText->isVisibleTo(c));
+                    EXPECT_FALSE(last.durationText->isVisibleTo(c));  // 0 minutes: no duration
+                }
+            } else {
+                for (int n = 0; n < 42; ++n) {
+                    EXPECT_FALSE(c->cell(n).countText->isVisibleTo(c)) << n;
+                    EXPECT_FALSE(c->cell(n).mark->isVisibleTo(c)) << n;
+                    if (c->cell(n).durationText)
+                        EXPECT_FALSE(c->cell(n).durationText->isVisibleTo(c)) << n;
+                }
+            }
+        }
+    }
+}
+
+TEST(MonthCalendar, AClickOpensADayOfTheMonthAndNothingForADayOfAnotherMonth)
+{
+    MonthCalendar calendar(MonthCalendar::Size::Large);
+    calendar.showMonth(2023, 1, {{QDate(2023, 1, 3), 1, 10}});
+    QList<QDate> clicked;
+    QObject::connect(&calendar, &MonthCalendar::dayClicked,
+                     [&](int y, int m, int d) { clicked << QDate(y, m, d); });
+    click(calendar.cell(0).cell);           // 26 December
+    click(calendar.cell(8).cell);           // 3 January, under its count
+    click(calendar.cell(40).cell);          // 4 February
+    EXPECT_EQ(clicked, QList<QDate>{QDate(2023, 1, 3)});
+}
+
+TEST(CardFlow, RowsHoldTheCardsThatFitCompletely)
+{
+    const QSize card(320, 247);
+    // 10 + 320 + 10 + 320 = 660 fit two; one pixel less fits one.
+    EXPECT_EQ(flowCards(3, card, 660).positions, (QVector<QPoint>{{10, 25}, {340, 25}, {10, 277}}));
+    EXPECT_EQ(flowCards(3, card, 659).positions, (QVector<QPoint>{{10, 25}, {10, 277}, {10, 529}}));
+    EXPECT_EQ(flowCards(2, card, 100).positions, (QVector<QPoint>{{10, 25}, {10, 277}}));
+    EXPECT_EQ(flowCards(3, card, 670).height, 277 + 247 + 5);
+    EXPECT_EQ(flowCards(0, card, 670).height, 0);
+}
+
+// ---- The browser on a database.
+
+class Browser : public uitest::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        program->db.exec({
+            QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (11, 'Первый')"),
+            QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (22, 'Второй')"),
+            QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (33, 'Все')"),
+        });
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->closeAllChildWindows();
+        uitest::processEvents();
+        WindowTest::TearDown();
+    }
+
+    void addDelivery(int id, int recorder, const char *start, const char *end = nullptr) const
+    {
+        program->db.exec({QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC) "
+                                         "values (%1, %2, '%3', %4)")
+                              .arg(id)
+                              .arg(recorder)
+                              .arg(QString::fromLatin1(start),
+                                   end ? QStringLiteral("'%1'").arg(QString::fromLatin1(end)) : QStringLiteral("null"))});
+    }
+
+    QMdiArea *mdi() const { return window->findChild<QMdiArea *>(); }
+    QScrollArea *tileArea() const { return uitest::child<QScrollArea>(*window, "tileArea"); }
+    DeliveryBrowser *browser() const
+    {
+        QMdiSubWindow *child = mdi()->activeSubWindow();
+        return child ? qobject_cast<DeliveryBrowser *>(child->widget()) : nullptr;
+    }
+    // Opens the browser and waits for its first view (or its empty tree).
+    DeliveryBrowser &open(int recorder)
+    {
+        window->openDeliveryBrowser(recorder);
+        DeliveryBrowser *b = browser();
+        EXPECT_NE(b, nullptr);
+        EXPECT_TRUE(settled(*b));
+        return *b;
+    }
+    static bool settled(DeliveryBrowser &b)
+    {
+        return uitest::waitUntil([&] { return b.started() && !b.busy(); });
+    }
+    QStringList topNodes(DeliveryBrowser &b) const
+    {
+        QStringList texts;
+        for (int i = 0; i < b.tree->topLevelItemCount(); ++i)
+            texts << b.tree->topLevelItem(i)->text(0);
+        return texts;
+    }
+    // Selects a node as the user does and waits until its view shows.
+    static void select(DeliveryBrowser &b, int year, int month = 0)
+    {
+        QTreeWidgetItem *node = nullptr;
+        for (int i = 0; i < b.tree->topLevelItemCount(); ++i)
+            if (b.tree->topLevelItem(i)->text(0) == QString::number(year))
+                node = b.tree->topLevelItem(i);
+        ASSERT_NE(node, nullptr) << year;
+        if (month > 0) {
+            node->setExpanded(true);
+            node = node->child(month - 1);
+        }
+        b.tree->scrollToItem(node);
+        uitest::processEvents();
+        click(b.tree->viewport(), b.tree->visualItemRect(node).center());
+        ASSERT_EQ(b.tree->currentItem(), node);
+        ASSERT_TRUE(settled(b));
+    }
+};
+
+TEST_P(Browser, TheTreeListsTheYearsAfterTheCutOffNewestFirstEachWithTwelveMonths)
+{
+    addDelivery(1, 11, "2010-01-01 00:00:00", "2010-01-01 05:00:00");  // at the cut-off: never counts
+    addDelivery(2, 11, "2012-03-05 10:00:00", "2012-03-05 11:00:00");
+    addDelivery(3, 22, "2014-07-01 23:59:59");
+    addDelivery(4, 22, "2009-06-01 10:00:00");
+
+    DeliveryBrowser &all = open(-1);
+    EXPECT_FALSE(tileArea()->isVisible());
+    EXPECT_TRUE(mdi()->activeSubWindow()->isMaximized());
+    EXPECT_EQ(topNodes(all), (QStringList{"2014", "2013", "2012"}));
+    QTreeWidgetItem *newest = all.tree->topLevelItem(0);
+    ASSERT_EQ(newest->childCount(), 12);
+    EXPECT_EQ(newest->child(0)->text(0), QStringLiteral("1 - Январь"));
+    EXPECT_EQ(newest->child(11)->text(0), QStringLiteral("12 - Декабрь"));
+    EXPECT_FALSE(newest->isExpanded());
+    // The newest year is selected and shown.
+    EXPECT_EQ(all.tree->currentItem(), newest);
+    EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Year);
+    EXPECT_TRUE(all.yearArea->isVisible());
+    EXPECT_FALSE(all.spinner->isVisible());
+    EXPECT_TRUE(all.leftPanel->isEnabled());
+    EXPECT_EQ(all.smallCalendars[6]->titleText()->text(), QStringLiteral("Июль  2014"));
+    EXPECT_EQ(all.smallCalendars[6]->cell(1).countText->text(), QStringLiteral("1"));  // 1 July 2014, a Tuesday
+    all.closeButton->click();
+    uitest::processEvents();
+    EXPECT_EQ(browser(), nullptr);
+    EXPECT_TRUE(tileArea()->isVisible());
+
+    // One recorder: its own years only.
+    DeliveryBrowser &first = open(11);
+    EXPECT_EQ(topNodes(first), QStringList{"2012"});
+}
+
+TEST_P(Browser, WithoutADeliveryAfterTheCutOffTheTreeStaysEmptyWithANote)
+{
+    addDelivery(1, 11, "2010-01-01 00:00:00", "2010-01-01 05:00:00");
+    DeliveryBrowser &b = open(-1);
+    EXPECT_EQ(b.tree->topLevelItemCount(), 0);
+    EXPECT_TRUE(b.emptyNote->isVisible());
+    EXPECT_FALSE(b.yearArea->isVisible());
+    EXPECT_FALSE(b.spinner->isVisible());
+    EXPECT_TRUE(b.leftPanel->isEnabled());
+    EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(u'\n').toStdString();
+}
+
+TEST_P(Browser, TheYearAndTheMonthViewComeFromTheirCachesUntilAnotherIsFilled)
+{
+    addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:10:00");  // 70 minutes
+    addDelivery(2, 22, "2024-05-01 23:59:59", "2024-05-02 00:55:30");  // 55 minutes
+    addDelivery(3, 11, "2023-02-10 08:00:00");
+    DeliveryBrowser &b = open(-1);
+
+    // 1 May 2024 is a Wednesday: cell 3.
+    const MonthCalendar::Cell &yearCell = b.smallCalendars[4]->cell(2);
+    EXPECT_EQ(yearCell.dayText->text(), QStringLiteral("1"));
+    EXPECT_EQ(yearCell.countText->text(), QStringLiteral("2"));
+    select(b, 2024, 5);
+    EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Month);
+    EXPECT_TRUE(b.monthArea->isVisible());
+    EXPECT_FALSE(b.yearArea->isVisible());
+    const MonthCalendar::Cell &monthCell = b.largeCalendar->cell(2);
+    EXPECT_EQ(monthCell.countText->text(), QStringLiteral("2"));
+    EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("2:05"));
+
+    // Kept views are not read again: a new delivery shows only once a view is refilled.
+    addDelivery(4, 22, "2024-05-01 12:00:00", "2024-05-01 13:00:00");
+    select(b, 2024);
+    EXPECT_EQ(yearCell.countText->text(), QStringLiteral("2"));
+    select(b, 2024, 5);
+    EXPECT_EQ(monthCell.countText->text(), QStringLiteral("2"));
+    EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("2:05"));
+    select(b, 2024, 6);
+    EXPECT_EQ(b.largeCalendar->titleText()->text(), QStringLiteral("Июнь  2024"));
+    select(b, 2024, 5);
+    EXPECT_EQ(monthCell.countText->text(), QStringLiteral("3"));
+    EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("3:05"));
+    select(b, 2023);
+    EXPECT_EQ(b.smallCalendars[1]->cell(11).countText->text(), QStringLiteral("1"));  // 10 Feb 2023: 1 Feb is a Wednesday
+    select(b, 2024);
+    EXPECT_EQ(yearCell.countText->text(), QStringLiteral("3"));
+}
+
+TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
+{
+    addDelivery(1, 11, "2024-05-01 06:00:00", "2024-05-01 07:00:00");
+    addDelivery(2, 22, "2024-05-01 07:00:00", "2024-05-01 08:00:00");
+    addDelivery(3, 33, "2024-05-01 08:00:00", "2024-05-01 09:00:00");  // a recorder named "Все"
+    addDelivery(4, 44, "2024-05-01 09:00:00", "2024-05-01 10:00:00");  // not registered
+    addDelivery(5, 11, "2024-05-01 23:59:59");
+    addDelivery(6, 22, "2024-05-02 00:00:00", "2024-05-02 01:00:00");  // the next day
+    addDelivery(7, 55, "2024-05-01 11:00:00", "2024-05-01 12:00:00");  // not registered either
+    DeliveryBrowser &b = open(-1);
+    click(b.smallCalendars[4]->cell(2).cell);  // 1 May 2024
+    ASSERT_EQ(b.dayPages().size(), 1);
+    DayPage *page = b.currentDayPage();
+    EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Day);
+    EXPECT_TRUE(page->area->isVisible());
+    EXPECT_FALSE(b.yearArea->isVisible());
+    EXPECT_EQ(page->header->text(), QLocale().toString(QDate(2024, 5, 1), QLocale::ShortFormat));
+
+    QStringList tabs;
+    for (int i = 0; i < page->tabs->count(); ++i)
+        tabs << page->tabs->tabText(i);
+    EXPECT_EQ(tabs, (QStringList{"Все", "Первый", "Второй", ""}));
+    QList<int> ids;
+    for (const DeliveryCard *card : page->cards())
+        ids << card->deliveryId();
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3, 4, 7, 5}));
+
+    const auto shown = [&] {
+        QList<int> visible;
+        for (const DeliveryCard *card : page->cards())
+            if (card->isVisibleTo(page->area->widget()))
+                visible << card->deliveryId();
+        return visible;
+    };
+    const struct {
+        int tab;
+        QList<int> ids;
+    } filters[] = {{2, {2}}, {3, {4, 7}}, {1, {1, 5}}, {0, {1, 2, 3, 4, 7, 5}}};
+    for (const auto &f : filters) {
+        page->tabs->setCurrentIndex(f.tab);
+        EXPECT_EQ(shown(), f.ids) << f.tab;
+        const CardFlow flow =
+            flowCards(int(f.ids.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), page->area->viewport()->width());
+        const QList<DeliveryCard *> cards = page->shownCards();
+        for (int i = 0; i < cards.size(); ++i)
+            EXPECT_EQ(cards[i]->pos(), flow.positions[i]) << f.tab << " " << i;
+    }
+
+    // Reopened from the year view: the same page, scrolled to the top, its tab kept.
+    page->tabs->setCurrentIndex(3);
+    page->area->verticalScrollBar()->setValue(100);
+    select(b, 2024);
+    EXPECT_FALSE(page->area->isVisible());
+    EXPECT_FALSE(page->tabs->isVisible());
+    b.showDay(2024, 5, 2);
+    ASSERT_EQ(b.dayPages().size(), 2);
+    EXPECT_FALSE(page->tabs->isVisible());
+    b.showDay(2024, 5, 1);
+    EXPECT_EQ(b.dayPages().size(), 2);
+    EXPECT_EQ(b.currentDayPage(), page);
+    EXPECT_TRUE(page->tabs->isVisible());
+    EXPECT_EQ(page->tabs->currentIndex(), 3);
+    EXPECT_EQ(page->area->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(shown(), (QList<int>{4, 7}));
+}
+
+TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingReadings)
+{
+    addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    addDelivery(2, 22, "2024-05-01 08:10:00", "2024-05-01 08:40:00");  // another recorder, overlapping
+    addDelivery(3, 22, "2024-05-01 10:00:00");                       // open
+    const auto sample = [](int recorder, const char *time, const char *p1, const char *p2 = "null") {
+        return QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1, P2) values (%1, '%2', %3, %4)")
+            .arg(recorder)
+            .arg(QString::fromLatin1(time), QString::fromLatin1(p1), QString::fromLatin1(p2));
+    };
+    program->db.exec({
+        sample(11, "2024-05-01 07:59:59", "1"),        // before the start
+        sample(11, "2024-05-01 08:00:00", "-100", "4"),  // the start; -100 is no reading
+        sample(11, "2024-05-01 08:10:00", "-99.9", "4.5"),
+        sample(11, "2024-05-01 08:20:00", "5"),
+        sample(11, "2024-05-01 08:30:00", "-150", "5"),
+        sample(11, "2024-05-01 08:40:00", "-101"),
+        sample(11, "2024-05-01 09:00:00", "3", "6"),   // the end
+        sample(11, "2024-05-01 09:00:01", "2", "2"),   // after the end
+        sample(22, "2024-05-01 08:15:00", "50", "50"),
+        sample(22, "2024-05-01 10:00:00", "-20"),
+        sample(22, "2024-05-01 10:05:00", "-21"),
+    });
+    DeliveryBrowser &b = open(-1);
+    b.showDay(2024, 5, 1);
+    DayPage *page = b.currentDayPage();
+    ASSERT_EQ(page->cards().size(), 3);
+    // The page shows at once with its cards empty; the charts follow.
+    for (DeliveryCard *card : page->cards())
+        EXPECT_EQ(card->chart, nullptr);
+    ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
+
+    const auto points = [](const DeliveryCard *card, int probe) {
+        QList<std::pair<QString, double>> list;
+        const auto data = card->chart->graph(probe)->data();
+        for (auto it = data->constBegin(); it != data->constEnd(); ++it)
+            list << std::pair{wallTimeFromSecs(qint64(it->key)).toString(QStringLiteral("HH:mm:ss")),
+                              std::isnan(it->value) ? -999.0 : std::round(it->value * 100) / 100};
+        return list;
+    };
+    using Points = QList<std::pair<QString, double>>;
+    const DeliveryCard *card = page->cards()[0];
+    ASSERT_NE(card->chart, nullptr);
+    EXPECT_TRUE(card->chart->isVisibleTo(card));
+    EXPECT_EQ(card->nameText->text(), QStringLiteral("Первый"));
+    EXPECT_EQ(card->periodLabel->text(),
+              dateTimeText(wallTime(QDate(2024, 5, 1), QTime(8, 0))) + QStringLiteral("   -    ")
+                  + dateTimeText(wallTime(QDate(2024, 5, 1), QTime(9, 0))));
+    // -999 stands for the gap that breaks a line.
+    EXPECT_EQ(points(card, 0), (Points{{"08:10:00", -99.9}, {"08:20:00", 5}, {"08:30:00", -999}, {"09:00:00", 3}}));
+    EXPECT_EQ(points(card, 1), (Points{{"08:00:00", 4}, {"08:10:00", 4.5}, {"08:20:00", -999}, {"08:30:00", 5},
+                                       {"08:40:00", -999}, {"09:00:00", 6}}));
+    EXPECT_TRUE(points(card, 2).isEmpty());
+    EXPECT_TRUE(points(card, 3).isEmpty());
+    EXPECT_EQ(card->chart->graph(0)->pen().color(), QColor(0, 0, 255));
+    EXPECT_EQ(card->chart->graph(0)->pen().width(), 2);
+    EXPECT_EQ(card->chart->graph(2)->pen().color(), QColor(0, 128, 0));
+    EXPECT_EQ(card->chart->graph(3)->pen().width(), 1);
+
+    EXPECT_EQ(points(page->cards()[1], 0), (Points{{"08:15:00", 50}}));
+    const DeliveryCard *open = page->cards()[2];
+    EXPECT_TRUE(open->periodLabel->text().endsWith(QStringLiteral("   -    ...")));
+    EXPECT_EQ(points(open, 0), (Points{{"10:00:00", -20}, {"10:05:00", -21}}));
+
+    EXPECT_EQ(card->printButton->toolTip(), QStringLiteral("Печать"));
+    EXPECT_EQ(card->exportButton->toolTip(), QStringLiteral("Wydruk"));
+    EXPECT_EQ(card->chartButton->toolTip(), QStringLiteral("Рисунок"));
+    EXPECT_FALSE(card->chartButton->isEnabled());  // the chart window comes later
+
+    // The printout and export buttons pass the card's delivery on through the browser
+    // (here to the test instead of the main window's modal preview and save dialog).
+    QObject::disconnect(&b, &DeliveryBrowser::printRequested, nullptr, nullptr);
+    QObject::disconnect(&b, &DeliveryBrowser::exportRequested, nullptr, nullptr);
+    QList<std::pair<QString, int>> requests;
+    QObject::connect(&b, &DeliveryBrowser::printRequested, [&](int id) { requests << std::pair{QStringLiteral("print"), id}; });
+    QObject::connect(&b, &DeliveryBrowser::exportRequested, [&](int id) { requests << std::pair{QStringLiteral("export"), id}; });
+    card->printButton->click();
+    page->cards()[2]->exportButton->click();
+    EXPECT_EQ(requests, (QList<std::pair<QString, int>>{{QStringLiteral("print"), card->deliveryId()},
+                                                         {QStringLiteral("export"), page->cards()[2]->deliveryId()}}));
+}
+
+TEST_P(Browser, AFailingSelectionIsShownAndLeavesTheTreeUsable)
+{
+    addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    addDelivery(2, 11, "2022-05-01 08:00:00", "2022-05-01 09:00:00");
+    DeliveryBrowser &b = open(-1);
+    dataModule().database.close();
+    select(b, 2022);
+    EXPECT_EQ(program->messages.shown.size(), 1);
+    EXPECT_TRUE(b.leftPanel->isEnabled());
+    EXPECT_FALSE(b.busy());
+    EXPECT_FALSE(b.spinner->isVisible());
+    // Once the connection is back, the same node is filled.
+    dataModule().connect(program->db.connectionString());
+    select(b, 2024);
+    select(b, 2022);
+    EXPECT_EQ(b.smallCalendars[4]->titleText()->text(), QStringLiteral("Май  2022"));
+    EXPECT_TRUE(b.yearArea->isVisible());
+}
+
+TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
+{
+    for (int i = 1; i <= 12; ++i)
+        addDelivery(i, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    DeliveryBrowser &b = open(-1);
+    ulong time = 1000;
+    const auto turn = [&](int delta) {
+        QWheelEvent wheel(QPointF(5, 5), b.tree->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        wheel.setTimestamp(time += 50);
+        QApplication::sendEvent(b.tree->viewport(), &wheel);
+    };
+    QScrollBar *year = b.yearArea->verticalScrollBar();
+    ASSERT_GT(year->maximum(), 240);
+    turn(-120);  // towards the user: down
+    turn(-120);
+    EXPECT_EQ(year->value(), 240);
+    turn(120);
+    EXPECT_EQ(year->value(), 120);
+
+    select(b, 2024, 5);
+    turn(-120);  // the month view is left alone
+    EXPECT_EQ(b.monthArea->verticalScrollBar()->value(), 0);
+
+    b.showDay(2024, 5, 1);
+    QScrollBar *day = b.currentDayPage()->area->verticalScrollBar();
+    ASSERT_GT(day->maximum(), 120);
+    turn(-120);
+    EXPECT_EQ(day->value(), 120);
+}
+
+TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
+{
+    addDelivery(1, 11, "2021-05-01 08:00:00", "2021-05-01 09:00:00");
+    addDelivery(2, 22, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    uitest::child<QAbstractButton>(*window, "deliveryListButton")->click();
+    ASSERT_NE(browser(), nullptr);
+    EXPECT_EQ(browser()->recorderFilter(), -1);
+    window->closeAllChildWindows();
+    uitest::processEvents();
+
+    uitest::child<QAbstractButton>(*window, "recorderListButton")->click();
+    auto *list = qobject_cast<RecorderList *>(mdi()->activeSubWindow()->widget());
+    ASSERT_NE(list, nullptr);
+    list->grid->selectRow(0);  // recorder 11
+    ASSERT_EQ(list->selectedNumber(), 11);
+    uitest::child<QAbstractButton>(*window, "recorderDeliveriesButton")->click();
+    ASSERT_NE(browser(), nullptr);
+    EXPECT_EQ(browser()->recorderFilter(), 11);
+    ASSERT_TRUE(settled(*browser()));
+    EXPECT_EQ(topNodes(*browser()), QStringList{"2021"});
+    window->closeAllChildWindows();
+    uitest::processEvents();
+
+    window->tiles().addRecorderTile(22, HeaderBlock());
+    RecorderTile *tile = window->tiles().tiles().last();
+    ASSERT_TRUE(tile->deliveriesButton->isEnabled());
+    tile->deliveriesButton->click();
+    ASSERT_NE(browser(), nullptr);
+    EXPECT_EQ(browser()->recorderFilter(), 22);
+}
+
+INSTANTIATE_ON_EACH_ENGINE(Browser);
+
+} // namespace
