@@ -44,4 +44,9 @@ int cmdHeader(const Options &o);
 int cmdConfig(const Options &o);
 int cmdSimulate(const Options &o);
 
+// Report commands.
+int cmdReport(const Options &o);
+int cmdExport(const Options &o);
+int cmdPrintHeader(const Options &o);
+
 } // namespace cli

@@ -4,6 +4,9 @@
 #include "db/datamodule.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstring>
+#include <memory>
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -54,7 +57,19 @@ const Command kCommands[] = {
      "  simulate OUT [--serial N] [--start \"YYYY-MM-DD hh:mm:ss\"] [--days D] [--interval-s S]\n"
      "           [--size BYTES] [--seed N] [--model-flag B]\n"
      "                          write a simulated recorder memory image\n"},
+    {"report", cmdReport,
+     "  report --delivery ID --pdf OUT\n"
+     "  report --recorder N --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\" --pdf OUT\n"
+     "                          write the delivery report of a delivery or a period as PDF\n"},
+    {"export", cmdExport, "  export ID OUT           write the samples of a delivery as a text file (Windows-1251)\n"},
+    {"print-header", cmdPrintHeader,
+     "  print-header [--set TEXT]\n"
+     "                          print the printout header, or store TEXT as it (lines separated by \\n)\n"},
 };
+
+// Commands that draw text (fonts, PDF) need Qt's Gui; they run on the offscreen
+// platform, so no display is needed.
+const char *const kGuiCommands[] = {"report"};
 
 const char *const kSynopsis = "usage: kriotrakr-cli [--data-dir DIR] [--database CONNECTION] COMMAND [ARGS...]\n";
 
@@ -83,9 +98,38 @@ int usageError(const QString &message)
 
 } // namespace cli
 
+namespace {
+
+// The command word of the arguments: the first one that is not a global option
+// or its value.
+const char *commandWord(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--data-dir") || !std::strcmp(argv[i], "--database"))
+            ++i;
+        else if (argv[i][0] != '-')
+            return argv[i];
+    }
+    return "";
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
+{
+    const char *word = commandWord(argc, argv);
+    for (const char *gui : cli::kGuiCommands)
+        if (!std::strcmp(word, gui)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     using namespace cli;
     Options o;
     QString command;

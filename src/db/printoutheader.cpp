@@ -14,11 +14,15 @@ std::optional<QString> readPrintoutHeader(DataModule &dm)
 
 bool writePrintoutHeader(DataModule &dm, const QString &text)
 {
+    // The lines of the text, each followed by CR LF; a line break at the very
+    // end closes the last line rather than opening an empty one, so a header
+    // read back and saved unchanged stays as it was.
+    QStringList lines = QString(text).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
     QString stored;
-    for (const QString &line : text.split(QLatin1Char('\n')))
-        stored += QString(line).remove(QLatin1Char('\r')) + QStringLiteral("\r\n");
-    if (text.isEmpty())
-        stored.clear();
+    for (const QString &line : lines)
+        stored += line + QStringLiteral("\r\n");
     fb::Query q(dm.database, dm.editTransaction);
     if (readPrintoutHeader(dm)) {
         q.setSql(QStringLiteral("update WYDRUKI set NAGLOWEK = :NAGLOWEK where NR = (select first 1 NR from WYDRUKI)"));

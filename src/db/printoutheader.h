@@ -12,7 +12,8 @@ class DataModule;
 // browse transaction); nothing when the table is empty.
 std::optional<QString> readPrintoutHeader(DataModule &dm);
 
-// Stores the text (each line followed by CR LF) in the first row, or in a new
+// Stores the text (each line followed by CR LF; a final line break ends the
+// last line, an empty text stays empty) in the first row, or in a new
 // row NR = 1 when the table is empty; false when the database refused it
 // (rolled back).
 bool writePrintoutHeader(DataModule &dm, const QString &text);

@@ -1,20 +1,26 @@
 #include "ui/mainwindow.h"
 
+#include "core/error.h"
+#include "core/messages.h"
 #include "db/schema.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
+#include "reports/deliveryreport.h"
+#include "reports/textexport.h"
 #include "ui/commandbutton.h"
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
 #include "ui/passwordstore.h"
 #include "ui/pictures.h"
+#include "ui/printheaderdialog.h"
 #include "ui/progresswindow.h"
 #include "ui/readoutdialog.h"
 #include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
+#include "ui/reportpreview.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
 #include "ui/widgetmessages.h"
@@ -22,6 +28,8 @@
 
 #include <QGridLayout>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -195,7 +203,7 @@ void MainWindow::addCommandButtons(QWidget *panel)
         {"readout", "Считывание регистрации", "readOutButton", &MainWindow::readOutRecorder},
         {"deliveries", "Список рейсов", "deliveryListButton", &MainWindow::showAllDeliveries},
         {"review", "Обзор регистрации", "reviewButton", nullptr},
-        {"report", "Настройка отчета", "reportSetupButton", nullptr},
+        {"report", "Настройка отчета", "reportSetupButton", &MainWindow::editPrintHeader},
     };
     int top = 1;
     for (const auto &c : commands) {
@@ -238,7 +246,7 @@ void MainWindow::addMenuCommands()
     const MenuCommand commands[] = {
         {file, "Импорт файла...", "importFileAction", &MainWindow::importFile},
         {file, "Закрой", "closeAction", &MainWindow::closeProgram},
-        {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", nullptr},
+        {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", &MainWindow::editPrintHeader},
         {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
     };
     for (const MenuCommand &c : commands) {
@@ -419,14 +427,6 @@ void MainWindow::openDeliveryBrowser(int recorder)
     m_mdiArea->setActiveSubWindow(child);
 }
 
-void MainWindow::printDelivery(int)
-{
-}
-
-void MainWindow::exportDeliveryText(int)
-{
-}
-
 void MainWindow::showDeliveryChart(int)
 {
 }
@@ -434,4 +434,54 @@ void MainWindow::showDeliveryChart(int)
 void MainWindow::closeProgram()
 {
     close();
+}
+
+// Samples fetched at a time while the preview shows the first pages.
+constexpr int kPreviewBatch = 5000;
+
+void MainWindow::editPrintHeader()
+{
+    ::editPrintHeader(this);
+}
+
+void MainWindow::showReport(DeliveryReport &report)
+{
+    ReportPreview preview(report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
+    preview.setWindowState(Qt::WindowMaximized);
+    preview.exec();
+}
+
+void MainWindow::printDelivery(int id)
+{
+    if (id <= 0)
+        return;
+    std::unique_ptr<DeliveryReport> report = DeliveryReport::forDelivery(dataModule(), id);
+    if (!report)
+        throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
+    showReport(*report);
+}
+
+void MainWindow::printPeriod(int recorder, const QDateTime &from, const QDateTime &to)
+{
+    std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), recorder, from, to);
+    showReport(*report);
+}
+
+void MainWindow::exportDeliveryText(int id)
+{
+    if (id <= 0)
+        return;
+    QFileDialog dialog(this, QStringLiteral("Экспорт"), m_exportFolder, QStringLiteral("TXT (*.txt)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().first();
+    m_exportFolder = QFileInfo(path).absolutePath();
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    ::exportDeliveryText(dataModule(), id, path);
+    MessageService::instance().showMessage(QStringLiteral("Экспорт закончен"));
 }

@@ -5,10 +5,12 @@
 // multi-document area of the child windows.
 #include "db/settings.h"
 
+#include <QDateTime>
 #include <QMainWindow>
 
 #include <memory>
 
+class DeliveryReport;
 class DriveSearch;
 class ProgressWindow;
 class QMdiArea;
@@ -46,10 +48,16 @@ public:
     // for all recorders.
     void openDeliveryBrowser(int recorder);
 
-    // The operations of a delivery card's buttons; they come with the delivery
-    // report, the text export and the chart window, and do nothing until then.
-    void printDelivery(int deliveryId);
-    void exportDeliveryText(int deliveryId);
+    // The reports, shown in the modal preview; they return when it closes. The
+    // report of one delivery (an open one runs to the current time), and the
+    // report of every sample of a recorder from `from` to `to` (both included).
+    void printDelivery(int id);
+    void printPeriod(int recorder, const QDateTime &from, const QDateTime &to);
+    // The text export of a delivery to a file the user chooses in a save dialog.
+    void exportDeliveryText(int id);
+    // The printout header dialog.
+    void editPrintHeader();
+    // The chart window of a delivery; it comes with the chart window.
     void showDeliveryChart(int deliveryId);
 
 protected:
@@ -83,6 +91,7 @@ private:
     void showTileArea();
     void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
+    void showReport(DeliveryReport &report);
 
     struct ContextButton {
         QToolButton *button;
@@ -91,6 +100,7 @@ private:
 
     ProgramSettings m_settings;
     bool m_started = false;
+    QString m_exportFolder;  // where the last text export went
 
     QTimer *m_maximiseTimer;
     DriveSearch *m_driveSearch;

@@ -17,9 +17,10 @@ declare -A allowed=(
   [recorder]="core platform recorder"
   [db]="core platform recorder db"
   [import]="core platform recorder db import"
-  [ui]="core platform recorder db import ui"
-  [cli]="core platform recorder db import cli"
-  [app]="core platform recorder db import ui app"
+  [reports]="core platform recorder db import reports"
+  [ui]="core platform recorder db import reports ui"
+  [cli]="core platform recorder db import reports cli"
+  [app]="core platform recorder db import reports ui app"
 )
 
 breaches=0

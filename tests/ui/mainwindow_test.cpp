@@ -95,7 +95,7 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchSche
         {"addRecorderButton", "Добавь регистратор", true},     {"recorderListButton", "Список регистраторов", true},
         {"recorderSetupButton", "Настройка параметров", true}, {"readOutButton", "Считывание регистрации", true},
         {"deliveryListButton", "Список рейсов", false},        {"reviewButton", "Обзор регистрации", false},
-        {"reportSetupButton", "Настройка отчета", false},
+        {"reportSetupButton", "Настройка отчета", true},
     };
     int top = -1;
     for (const CommandControl &c : buttons) {
@@ -108,7 +108,7 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchSche
     const CommandControl actions[] = {
         {"importFileAction", "Импорт файла...", true},
         {"closeAction", "Закрой", true},
-        {"reportConfigurationAction", "Конфигурация рапорта", false},
+        {"reportConfigurationAction", "Конфигурация рапорта", true},
         {"programSettingsAction", "Настройки программы", true},
     };
     for (const CommandControl &a : actions) {

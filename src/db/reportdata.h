@@ -1,0 +1,38 @@
+#pragma once
+// What the reports read besides the header: a recorder's samples over a period,
+// fetched a batch at a time so that a long report can show its first page while
+// the rest is still arriving.
+#include "db/fb.h"
+#include "db/samples.h"
+
+#include <QDateTime>
+#include <QVector>
+
+#include <optional>
+
+class DataModule;
+
+// The span and recorder of one delivery, as the report and the text export read it.
+struct DeliverySpan {
+    int recorder = 0;
+    QDateTime start;  // naive wall-clock time
+    QDateTime end;    // invalid while the delivery is open
+};
+// Delivery `id` from DOSTAWY on browseTransaction; nothing when there is none.
+std::optional<DeliverySpan> readDeliverySpan(DataModule &dm, int id);
+
+// The recorder's samples from `from` to `to` (both included), in time order, from
+// one range query on browseTransaction that stays open until the last row is
+// read or the cursor is destroyed.
+class SampleCursor {
+public:
+    SampleCursor(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
+
+    // Appends up to `count` further rows; returns how many came.
+    int fetch(QVector<SampleReading> &rows, int count);
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    fb::Query m_query;
+    bool m_atEnd = false;
+};

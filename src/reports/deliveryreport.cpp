@@ -1,0 +1,190 @@
+#include "reports/deliveryreport.h"
+
+#include "core/walltime.h"
+#include "db/printoutheader.h"
+#include "db/recorders.h"
+#include "db/reportdata.h"
+#include "reports/sampletext.h"
+
+namespace {
+
+// The template: A4 portrait, margins of 15 mm, 180 mm of printable width.
+constexpr double kWidth = 180.0;
+constexpr double kRowHeight = 4.2;
+constexpr double kHeadingHeight = 5.3;
+
+QFont sansFont(double points, bool bold)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont fixedFont()
+{
+    QFont f(QStringLiteral("Courier New"));
+    f.setStyleHint(QFont::TypeWriter);
+    f.setFixedPitch(true);
+    f.setPointSizeF(10);
+    return f;
+}
+
+// The left edges of the probe and door columns (mm from the printable area's
+// left edge) and their widths.
+constexpr double kProbeLeft[4] = {50.8, 73.7, 97.0, 119.8};
+constexpr double kProbeWidth = 21.4;
+constexpr double kDoorLeft[4] = {142.9, 152.3, 161.8, 171.3};
+constexpr double kDoorWidth = 6.35;
+constexpr double kSeparators[8] = {50.0, 73.0, 96.0, 119.1, 141.8, 150.9, 160.4, 169.5};
+
+// A header stored with CR LF after every line reads as its lines.
+QString headerLines(const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.remove(QLatin1Char('\r'));
+    if (text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return text;
+}
+
+QVector<report::Band> leadingBands(const DeliveryReportTexts &t)
+{
+    using report::Band;
+    using report::TextBox;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+
+    Band title;
+    title.height = 8.5;
+    title.grows = true;
+    title.frame = true;
+    title.texts << TextBox{QRectF(1.1, 1.0, 177.2, 6.5), t.header, sansFont(12, true), Qt::AlignHCenter | Qt::AlignTop,
+                           true};
+
+    Band trip;
+    trip.height = 16.2;
+    trip.grows = true;
+    trip.frame = true;
+    trip.texts << TextBox{QRectF(3.0, 0.8, 170.2, 14.6), t.trip + QLatin1Char('\n') + t.serial + QLatin1Char('\n') + t.name,
+                          sansFont(12, true), Qt::AlignLeft | Qt::AlignTop, true};
+
+    Band columns;
+    columns.height = kHeadingHeight;
+    columns.frame = true;
+    columns.onlyWithRows = true;
+    const QFont bold = sansFont(10, true);
+    columns.texts << TextBox{QRectF(1.1, 0, 47.6, kHeadingHeight), QStringLiteral("Дата и время измерения"), bold,
+                             Qt::AlignLeft | Qt::AlignVCenter, false};
+    for (int i = 0; i < 4; ++i)
+        columns.texts << TextBox{QRectF(kProbeLeft[i], 0, kProbeWidth, kHeadingHeight), t.probeNames[size_t(i)], bold,
+                                 right, false};
+    for (int i = 0; i < 4; ++i)
+        columns.texts << TextBox{QRectF(kDoorLeft[i], 0, kDoorWidth, kHeadingHeight), QStringLiteral("Д %1").arg(i + 1),
+                                 bold, right, false};
+    for (double x : kSeparators)
+        columns.lines << QLineF(x, 0, x, kHeadingHeight);
+    return {title, trip, columns};
+}
+
+// One sample: time, four probe texts, four door marks; only the outer vertical
+// lines, so the rows form an open-sided box under the column header.
+report::Band detailBand()
+{
+    report::Band row;
+    row.height = kRowHeight;
+    const QFont fixed = fixedFont();
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    row.texts << report::TextBox{QRectF(2.1, 0, 47.6, kRowHeight), {}, fixed, Qt::AlignLeft | Qt::AlignVCenter, false};
+    for (double left : kProbeLeft)
+        row.texts << report::TextBox{QRectF(left, 0, kProbeWidth, kRowHeight), {}, fixed, right, false};
+    for (double left : kDoorLeft)
+        row.texts << report::TextBox{QRectF(left, 0, kDoorWidth, kRowHeight), {}, fixed, right, false};
+    row.lines << QLineF(0, 0, 0, kRowHeight) << QLineF(kWidth, 0, kWidth, kRowHeight);
+    return row;
+}
+
+// The closing line under the last row.
+report::Band footerBand()
+{
+    report::Band footer;
+    footer.height = kHeadingHeight;
+    footer.onlyWithRows = true;
+    footer.lines << QLineF(0, 0, kWidth, 0);
+    return footer;
+}
+
+} // namespace
+
+QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end, const QLocale &locale)
+{
+    return label + QStringLiteral("    ") + dateTimeText(start, true, locale) + QStringLiteral("  -  ") +
+           dateTimeText(end, true, locale);
+}
+
+DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
+                               const QString &tripLabel)
+{
+    m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString()));
+    m_texts.trip = tripLine(tripLabel, from, to, m_locale);
+    m_texts.serial = QStringLiteral("№ серийный: ") + QString::number(recorder);
+    const std::optional<RecorderRow> row = readRecorder(dm, recorder);
+    m_texts.name = QStringLiteral("Название:       ") + (row ? row->name : QString());
+    if (row)
+        m_texts.probeNames = row->probeNames;
+    m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
+    m_cursor->fetch(m_samples, kFirstBatch);
+    m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
+                                                QVector<report::Band>{footerBand()}, *this);
+}
+
+DeliveryReport::~DeliveryReport() = default;
+
+std::unique_ptr<DeliveryReport> DeliveryReport::forDelivery(DataModule &dm, int id)
+{
+    const std::optional<DeliverySpan> d = readDeliverySpan(dm, id);
+    if (!d)
+        return nullptr;
+    const QDateTime end = d->end.isValid() ? d->end : wallTimeNow();
+    return std::unique_ptr<DeliveryReport>(new DeliveryReport(dm, d->recorder, d->start, end, QStringLiteral("Рейс:")));
+}
+
+std::unique_ptr<DeliveryReport> DeliveryReport::forPeriod(DataModule &dm, int recorder, const QDateTime &from,
+                                                          const QDateTime &to)
+{
+    return std::unique_ptr<DeliveryReport>(
+        new DeliveryReport(dm, recorder, from, to, QStringLiteral("Распечатка за период:")));
+}
+
+bool DeliveryReport::complete() const
+{
+    return !m_cursor || m_cursor->atEnd();
+}
+
+bool DeliveryReport::fetchMore(int count)
+{
+    if (complete())
+        return false;
+    m_cursor->fetch(m_samples, count);
+    if (m_cursor->atEnd())
+        m_cursor.reset();  // closes the query
+    m_layout->update();
+    return !complete();
+}
+
+void DeliveryReport::fetchAll()
+{
+    while (fetchMore(20000)) {
+    }
+}
+
+void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const
+{
+    const SampleLineTexts t = sampleLineTexts(m_samples[row], m_locale);
+    texts[0] = t.time;
+    for (int i = 0; i < 4; ++i) {
+        texts[1 + i] = t.probes[i];
+        texts[5 + i] = t.doors[i];
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The delivery report: the printed record of a trip or of a recorder's period, a
+// title block (the printout header, the trip or period line, the recorder's
+// number and name) over a table with one line per stored sample. It reads the
+// database only. Samples arrive a batch at a time, so a long report can show its
+// first pages while the rest is still being fetched.
+#include "db/samples.h"
+#include "reports/layout.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QVector>
+
+#include <array>
+#include <memory>
+
+class DataModule;
+class SampleCursor;
+
+// The texts of the title block and the column headings.
+struct DeliveryReportTexts {
+    QString header;       // the printout header, lines separated by "\n"
+    QString trip;         // "Рейс:    start  -  end" or "Распечатка за период:    start  -  end"
+    QString serial;       // "№ серийный: N"
+    QString name;         // "Название:       NAZWA"
+    std::array<QString, 4> probeNames;
+};
+
+class DeliveryReport : public report::RowSource {
+public:
+    // The report of delivery `id`; nullptr when there is no such delivery. An
+    // open delivery runs to the current time.
+    static std::unique_ptr<DeliveryReport> forDelivery(DataModule &dm, int id);
+    // Every sample of the recorder from `from` to `to`, both included.
+    static std::unique_ptr<DeliveryReport> forPeriod(DataModule &dm, int recorder, const QDateTime &from,
+                                                     const QDateTime &to);
+    ~DeliveryReport() override;
+
+    const DeliveryReportTexts &texts() const { return m_texts; }
+    const QVector<SampleReading> &samples() const { return m_samples; }
+
+    // Fetches up to `count` further samples and lays the new pages out; false
+    // once every sample is in.
+    bool fetchMore(int count);
+    void fetchAll();
+
+    const report::Layout &layout() const { return *m_layout; }
+
+    int rowCount() const override { return int(m_samples.size()); }
+    bool complete() const override;
+    void rowTexts(int row, QVector<QString> &texts) const override;
+
+    // The samples fetched with the first pages: a few pages' worth.
+    static constexpr int kFirstBatch = 400;
+
+private:
+    DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to, const QString &tripLabel);
+
+    DeliveryReportTexts m_texts;
+    QLocale m_locale;
+    QVector<SampleReading> m_samples;
+    std::unique_ptr<SampleCursor> m_cursor;
+    std::unique_ptr<report::Layout> m_layout;
+};
+
+// The trip line's times: the date-time text of both ends with the label,
+// "label" + "    " + start + "  -  " + end.
+QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end,
+                 const QLocale &locale = QLocale());

@@ -1,0 +1,216 @@
+#include "reports/layout.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPaintDevice>
+#include <QPainter>
+
+#include <cmath>
+
+namespace report {
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kLineWidth = 0.25;  // mm
+constexpr double kFit = 1e-6;        // tolerance of "fits on the page" (mm)
+
+// Text is measured at a fixed high resolution, the same for every device.
+const QPaintDevice &measuringDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_Mono);
+        image.setDotsPerMeterX(47244);  // 1200 dpi
+        image.setDotsPerMeterY(47244);
+        return image;
+    }();
+    return device;
+}
+
+double textHeight(const TextBox &box)
+{
+    const QPaintDevice &device = measuringDevice();
+    const double dotsPerMm = device.logicalDpiY() / kMmPerInch;
+    const QFontMetricsF metrics(box.font, &device);
+    const QRectF bounds(0, 0, box.rect.width() * dotsPerMm, 1e7);
+    return metrics.boundingRect(bounds, int(box.alignment) | Qt::TextWordWrap, box.text).height() / dotsPerMm;
+}
+
+} // namespace
+
+Layout::Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVector<Band> trailing,
+               const RowSource &rows)
+    : m_page(page), m_leading(std::move(leading)), m_detail(std::move(detail)), m_trailing(std::move(trailing)),
+      m_rows(rows)
+{
+    const double width = m_page.paper.width() - m_page.margins.left() - m_page.margins.right();
+    for (const Band &b : m_leading)
+        m_leadingHeights << bandHeight(b, width);
+    for (const Band &b : m_trailing)
+        m_trailingHeights << bandHeight(b, width);
+    update();
+}
+
+double Layout::bandHeight(const Band &band, double)
+{
+    double height = band.height;
+    if (!band.grows)
+        return height;
+    for (const TextBox &box : band.texts) {
+        if (!box.grows)
+            continue;
+        // The box keeps its distance to the band's bottom edge.
+        const double gap = std::max(0.0, band.height - box.rect.bottom());
+        height = std::max(height, box.rect.top() + std::max(box.rect.height(), textHeight(box)) + gap);
+    }
+    return height;
+}
+
+void Layout::place(const QVector<Band> &bands, const QVector<double> &heights, QVector<Placed> &out, int &page,
+                   double &top) const
+{
+    const bool anyRows = m_rows.rowCount() > 0 || !m_rows.complete();
+    for (int i = 0; i < bands.size(); ++i) {
+        if (bands[i].onlyWithRows && !anyRows)
+            continue;
+        if (top + heights[i] > bottom() + kFit && top > topEdge() + kFit) {
+            ++page;
+            top = topEdge();
+        }
+        out << Placed{i, page, top};
+        top += heights[i];
+    }
+}
+
+void Layout::update()
+{
+    m_placedLeading.clear();
+    m_placedTrailing.clear();
+    int page = 0;
+    double top = topEdge();
+    place(m_leading, m_leadingHeights, m_placedLeading, page, top);
+
+    m_rowCount = m_rows.rowCount();
+    const double h = m_detail.height;
+    m_rowsPerPage = std::max(1, int(std::floor((bottom() - topEdge() + kFit) / h)));
+    m_firstRowPage = page;
+    m_firstRowTop = top;
+    m_rowsOnFirstPage = std::max(0, int(std::floor((bottom() - top + kFit) / h)));
+    if (m_rowsOnFirstPage == 0) {  // not even one row fits under the leading bands
+        m_firstRowPage = page + 1;
+        m_firstRowTop = topEdge();
+        m_rowsOnFirstPage = m_rowsPerPage;
+    }
+    if (m_rowCount > 0) {
+        const int last = m_rowCount - 1;
+        if (last < m_rowsOnFirstPage) {
+            page = m_firstRowPage;
+            top = m_firstRowTop + m_rowCount * h;
+        } else {
+            const int later = last - m_rowsOnFirstPage;
+            page = m_firstRowPage + 1 + later / m_rowsPerPage;
+            top = topEdge() + (later % m_rowsPerPage + 1) * h;
+        }
+    }
+    if (m_rows.complete())
+        place(m_trailing, m_trailingHeights, m_placedTrailing, page, top);
+    m_pageCount = page + 1;
+}
+
+std::pair<int, int> Layout::rowsOn(int page) const
+{
+    if (page < m_firstRowPage)
+        return {0, 0};
+    int first = 0;
+    int last = m_rowsOnFirstPage;
+    if (page > m_firstRowPage) {
+        first = m_rowsOnFirstPage + (page - m_firstRowPage - 1) * m_rowsPerPage;
+        last = first + m_rowsPerPage;
+    }
+    first = std::min(first, m_rowCount);
+    last = std::min(last, m_rowCount);
+    return {first, last};
+}
+
+void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale) const
+{
+    const double left = m_page.margins.left();
+    const double width = m_page.paper.width() - left - m_page.margins.right();
+    auto px = [scale](const QRectF &mm) {
+        return QRectF(mm.x() * scale, mm.y() * scale, mm.width() * scale, mm.height() * scale);
+    };
+    if (band.frame)
+        painter.drawRect(px(QRectF(left, top, width, height)));
+    for (const QLineF &l : band.lines)
+        painter.drawLine(QLineF((left + l.x1()) * scale, (top + l.y1()) * scale, (left + l.x2()) * scale,
+                                (top + l.y2()) * scale));
+    for (const TextBox &box : band.texts) {
+        if (box.text.isEmpty())
+            continue;
+        QRectF r = px(box.rect.translated(left, top));
+        if (box.font != painter.font())
+            painter.setFont(box.font);
+        if (box.grows) {
+            r.setBottom((top + height) * scale);
+            painter.drawText(r, int(box.alignment) | Qt::TextWordWrap, box.text);
+            continue;
+        }
+        if (box.text.contains(QLatin1Char('\n'))) {
+            painter.drawText(r, int(box.alignment), box.text);
+            continue;
+        }
+        // One line: placed by its advance and the font's ascent, much cheaper
+        // than a text layout when a page holds hundreds of them.
+        const QFontMetricsF metrics = painter.fontMetrics();
+        double x = r.left();
+        if (box.alignment & Qt::AlignRight)
+            x = r.right() - metrics.horizontalAdvance(box.text);
+        else if (box.alignment & Qt::AlignHCenter)
+            x = r.center().x() - metrics.horizontalAdvance(box.text) / 2;
+        double y = r.top() + metrics.ascent();
+        if (box.alignment & Qt::AlignBottom)
+            y = r.bottom() - metrics.descent();
+        else if (box.alignment & Qt::AlignVCenter)
+            y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        painter.drawText(QPointF(x, y), box.text);
+    }
+}
+
+void Layout::drawPage(QPainter &painter, int page) const
+{
+    const QPaintDevice *device = painter.device();
+    const double scale = (device ? device->logicalDpiX() : 96) / kMmPerInch;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    QPen pen(Qt::black);
+    pen.setWidthF(kLineWidth * scale);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+
+    for (const Placed &p : m_placedLeading)
+        if (p.page == page)
+            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale);
+
+    const auto [first, last] = rowsOn(page);
+    if (first < last) {
+        const double h = m_detail.height;
+        const double top0 = page == m_firstRowPage ? m_firstRowTop : topEdge();
+        Band row = m_detail;
+        QVector<QString> texts(row.texts.size());
+        for (int i = first; i < last; ++i) {
+            m_rows.rowTexts(i, texts);
+            for (int k = 0; k < row.texts.size(); ++k)
+                row.texts[k].text = texts[k];
+            drawBand(painter, row, top0 + (i - first) * h, h, scale);
+        }
+    }
+
+    for (const Placed &p : m_placedTrailing)
+        if (p.page == page)
+            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale);
+    painter.restore();
+}
+
+} // namespace report

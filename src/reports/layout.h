@@ -1,0 +1,115 @@
+#pragma once
+// A small band report engine. A report is a page set-up, bands printed once
+// before the rows (a title block, a column header), one detail band printed
+// once per row, and bands printed once after the last row. Bands have a height
+// in millimetres and may grow with text boxes that grow to their text; they hold
+// text boxes, lines and an optional frame. A band that does not fit on the rest
+// of a page starts the next one.
+//
+// The layout places the bands once; the detail band has a fixed height, so the
+// page and position of every row follow from its index and pages are drawn on
+// demand from the rows' texts: one page costs the same in a report of ten pages
+// as in one of ten thousand, and no page is kept as a picture. The same drawing
+// serves the screen, the printer and PDF: coordinates are millimetres from the
+// paper's top-left corner, converted with the paint device's resolution, and
+// font sizes in points follow the device.
+#include <QFont>
+#include <QLineF>
+#include <QMarginsF>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+class QPainter;
+
+namespace report {
+
+struct TextBox {
+    QRectF rect;  // mm, in the band
+    QString text;
+    QFont font;
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
+    bool grows = false;  // grows downwards to the height of its text (wrapped at its width)
+};
+
+struct Band {
+    double height = 0;  // mm
+    bool grows = false;  // grows with its growing text boxes
+    bool frame = false;  // a rectangle around the whole band
+    bool onlyWithRows = false;  // left out of a report without rows
+    QVector<TextBox> texts;
+    QVector<QLineF> lines;  // mm, in the band
+};
+
+struct PageSetup {
+    QSizeF paper{210, 297};  // mm
+    QMarginsF margins{15, 15, 15, 15};  // mm
+};
+
+// The rows of the detail band. Rows may still be arriving: the layout covers
+// the rows known so far and places the closing bands once all are known.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual int rowCount() const = 0;
+    virtual bool complete() const = 0;
+    // The texts of the row, one per text box of the detail band, in their order.
+    virtual void rowTexts(int row, QVector<QString> &texts) const = 0;
+};
+
+class Layout {
+public:
+    // Growing bands are measured here, once.
+    Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVector<Band> trailing, const RowSource &rows);
+
+    const PageSetup &pageSetup() const { return m_page; }
+    // The pages of the rows known so far; call update() when more have come.
+    void update();
+    int pageCount() const { return m_pageCount; }
+
+    // Draws the page with the painter's origin at the paper's top-left corner,
+    // at the device's resolution (any further transformation of the painter,
+    // a zoom, applies on top).
+    void drawPage(QPainter &painter, int page) const;
+
+    // The rows on a page, [first, last); first == last for none.
+    std::pair<int, int> rowsOn(int page) const;
+
+    // The grown height of a band (mm).
+    static double bandHeight(const Band &band, double width);
+
+private:
+    struct Placed {
+        int band;  // index into m_leading or m_trailing
+        int page;
+        double top;  // mm from the paper's top
+    };
+    // Places the bands from (page, top); returns where the next one would go.
+    void place(const QVector<Band> &bands, const QVector<double> &heights, QVector<Placed> &out, int &page,
+               double &top) const;
+    void drawBand(QPainter &painter, const Band &band, double top, double height, double scale) const;
+    double bottom() const { return m_page.paper.height() - m_page.margins.bottom(); }
+    double topEdge() const { return m_page.margins.top(); }
+
+    PageSetup m_page;
+    QVector<Band> m_leading;
+    QVector<double> m_leadingHeights;
+    Band m_detail;
+    QVector<Band> m_trailing;
+    QVector<double> m_trailingHeights;
+    const RowSource &m_rows;
+
+    QVector<Placed> m_placedLeading;
+    QVector<Placed> m_placedTrailing;
+    int m_rowCount = 0;
+    int m_firstRowPage = 0;
+    double m_firstRowTop = 0;
+    int m_rowsOnFirstPage = 0;  // on m_firstRowPage
+    int m_rowsPerPage = 1;      // on each later page
+    int m_pageCount = 1;
+};
+
+} // namespace report

@@ -1,0 +1,75 @@
+#include "reports/output.h"
+
+#include "core/error.h"
+#include "reports/layout.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+
+namespace report {
+
+namespace {
+
+QPageLayout paperOf(const Layout &layout)
+{
+    return QPageLayout(QPageSize(layout.pageSetup().paper, QPageSize::Millimeter), QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// Draws pages first..last (0-based, both included) on a paged device.
+template <typename Device>
+void drawPages(const Layout &layout, Device &device, int first, int last)
+{
+    QPainter painter(&device);
+    for (int page = first; page <= last; ++page) {
+        if (page > first)
+            device.newPage();
+        layout.drawPage(painter, page);
+    }
+    painter.end();
+}
+
+} // namespace
+
+void writePdf(const Layout &layout, QIODevice &device, const QString &title)
+{
+    QPdfWriter pdf(&device);
+    pdf.setPageLayout(paperOf(layout));
+    pdf.setResolution(600);
+    pdf.setTitle(title);
+    pdf.setCreator(QStringLiteral("KriotrakR"));
+    drawPages(layout, pdf, 0, layout.pageCount() - 1);
+}
+
+void writePdfFile(const Layout &layout, const QString &path, const QString &title)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Error(QStringLiteral("Не удалось создать файл %1: %2").arg(path, file.errorString()));
+    writePdf(layout, file, title);
+    if (!file.commit())
+        throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+}
+
+void print(const Layout &layout, QPrinter &printer)
+{
+    printer.setFullPage(true);
+    printer.setPageLayout(paperOf(layout));
+    int first = 0;
+    int last = layout.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max(0, printer.fromPage() - 1);
+        last = std::min(last, printer.toPage() > 0 ? printer.toPage() - 1 : last);
+    } else if (printer.printRange() == QPrinter::CurrentPage) {
+        // The caller sets the range to the current page before printing.
+    }
+    if (first > last)
+        return;
+    drawPages(layout, printer, first, last);
+}
+
+} // namespace report

@@ -1,0 +1,179 @@
+// The delivery report laid out and written as PDF, read back as text.
+#include "reports/deliveryreport.h"
+
+#include "core/walltime.h"
+#include "db/printoutheader.h"
+#include "reportfixture.h"
+#include "reports/output.h"
+#include "support/testsupport.h"
+
+#include <QRegularExpression>
+
+using namespace reportfixture;
+
+namespace {
+
+const QString kHeadings = QStringLiteral("Дата и время измерения");
+const QDateTime kStart = wallTime(QDate(2024, 5, 1), QTime(0, 0));
+
+// The sample lines of a page: those that start with a date-time text.
+QStringList sampleLines(const QString &page)
+{
+    static const QRegularExpression time(QStringLiteral("^\\s*\\d+ \\w+ \\d{4}( \\d\\d:\\d\\d:\\d\\d)?\\s"));
+    QStringList lines;
+    for (const QString &line : page.split(QLatin1Char('\n')))
+        if (time.match(line).hasMatch())
+            lines << line.trimmed();
+    return lines;
+}
+
+class DeliveryReportTest : public testsupport::DatabaseTest {
+protected:
+    void SetUp() override
+    {
+        DatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        addRecorder(dm, {QStringLiteral("Камера 1"), QStringLiteral("Камера 2"), QStringLiteral("Наружный"),
+                         QStringLiteral("Датчик 4")});
+    }
+    // The period report of `samples` minute samples from kStart as PDF pages.
+    QStringList periodPages(int samples, std::unique_ptr<DeliveryReport> *keep = nullptr)
+    {
+        addMinuteSamples(*db, kStart, samples);
+        auto report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
+        report->fetchAll();
+        const QString pdf = db->folder() + QStringLiteral("/report.pdf");
+        report::writePdfFile(report->layout(), pdf, report->texts().trip);
+        EXPECT_EQ(report->layout().pageCount(), pdfPages(pdf).size());
+        if (keep)
+            *keep = std::move(report);
+        return pdfPages(pdf);
+    }
+};
+
+TEST_P(DeliveryReportTest, TitleBlockAndLines)
+{
+    ASSERT_TRUE(writePrintoutHeader(dm, QStringLiteral("ООО Холод-Транс")));
+    addDelivery(*db, 1, kStart, kStart.addSecs(120));
+    addSamples(*db, {{kStart.addSecs(60), {-18.25, 3, -200, -100}, 0b1100'0001, {-1, 1, 8, 0}}});
+    const auto report = DeliveryReport::forDelivery(dm, 1);
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->texts().trip, QStringLiteral("Рейс:    1 May 2024  -  1 May 2024 00:02:00"));
+    EXPECT_EQ(report->texts().serial, QStringLiteral("№ серийный: 501"));
+    EXPECT_EQ(report->texts().name, QStringLiteral("Название:       Рефрижератор 7"));
+
+    const QString pdf = db->folder() + QStringLiteral("/one.pdf");
+    report::writePdfFile(report->layout(), pdf, report->texts().trip);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    // Spaces compared apart: the text reader joins narrow neighbours ("Д 2" reads as "Д2").
+    const QString text = pages[0].simplified().remove(QLatin1Char(' '));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("ООО Холод-Транс Рейс: 1 May 2024 - 1 May 2024 00:02:00 № серийный: "
+                                               "501 Название: Рефрижератор 7 Дата и время измерения Камера 1 Камера 2 "
+                                               "Наружный Датчик 4 Д 1 Д 2 Д 3 Д 4")
+                                    .remove(QLatin1Char(' '))))
+        << pages[0].simplified().toStdString();
+    EXPECT_EQ(sampleLines(pages[0]).value(0).simplified(), QStringLiteral("1 May 2024 00:01:00 -18.3> 3.0 -100.0> X O ."));
+    EXPECT_EQ(DeliveryReport::forDelivery(dm, 2), nullptr);
+}
+
+TEST_P(DeliveryReportTest, OpenDeliveryRunsToNowInTheTripLineToo)
+{
+    const QDateTime now = wallTimeNow();
+    addDelivery(*db, 1, kStart, QDateTime());
+    addSamples(*db, {{kStart.addSecs(60), {1, 1, 1, 1}, 0, {0, 0, 0, 0}},
+                     {now.addSecs(3600), {2, 2, 2, 2}, 0, {0, 0, 0, 0}}});
+    const auto report = DeliveryReport::forDelivery(dm, 1);
+    report->fetchAll();
+    EXPECT_EQ(report->samples().size(), 1);
+    const QString end = report->texts().trip.section(QStringLiteral("  -  "), 1);
+    const QDateTime shown = QLocale().toDateTime(end, QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                                                          timeFormatWithSeconds());
+    EXPECT_LE(std::abs(QDateTime(shown.date(), shown.time(), Qt::UTC).secsTo(now)), 5) << end.toStdString();
+}
+
+TEST_P(DeliveryReportTest, EmptyPeriodPrintsTheTitleBlockAlone)
+{
+    const QStringList pages = periodPages(0);
+    ASSERT_EQ(pages.size(), 1);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Распечатка за период:")));
+    EXPECT_FALSE(pages[0].contains(kHeadings));
+}
+
+// The first page holds the title block, the headings and 56 lines (267 mm of
+// printable height: 30 mm of title block and headings, 4.2 mm a line); the
+// closing line needs 5.3 mm more. A later page holds 63 lines.
+TEST_P(DeliveryReportTest, PageBreaks)
+{
+    struct Case {
+        int samples;
+        QVector<int> linesPerPage;
+    } const cases[] = {
+        {55, {55}},          // the whole report on one page
+        {56, {56, 0}},       // a full page: the closing line goes to the next one
+        {57, {56, 1}},       // one line more
+        {200, {56, 63, 63, 18}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.samples);
+        db->exec({QStringLiteral("delete from POZYCJE")});
+        const QStringList pages = periodPages(c.samples);
+        QVector<int> counts;
+        QStringList all;
+        for (const QString &page : pages) {
+            counts << int(sampleLines(page).size());
+            all << sampleLines(page);
+        }
+        EXPECT_EQ(counts, c.linesPerPage);
+        ASSERT_EQ(all.size(), c.samples);
+        for (int i = 0; i < c.samples; ++i)  // every sample once, in order
+            ASSERT_TRUE(all[i].startsWith(dateTimeText(kStart.addSecs(60 * i)) + QLatin1Char(' '))) << i;
+        for (int i = 1; i < pages.size(); ++i) {  // continuation pages carry lines only
+            EXPECT_FALSE(pages[i].contains(kHeadings)) << i;
+            EXPECT_FALSE(pages[i].contains(QStringLiteral("Распечатка"))) << i;
+        }
+        EXPECT_TRUE(pages[0].contains(kHeadings));
+    }
+}
+
+TEST_P(DeliveryReportTest, LongHeaderGrowsTheTitleBand)
+{
+    QStringList header;
+    for (int i = 1; i <= 8; ++i)
+        header << QStringLiteral("Строка заголовка %1").arg(i);
+    ASSERT_TRUE(writePrintoutHeader(dm, header.join(QLatin1Char('\n'))));
+    const QStringList pages = periodPages(100);
+    ASSERT_EQ(pages.size(), 2);
+    QStringList shown;
+    for (const QString &line : pages[0].split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral("Строка заголовка")))
+            shown << line.trimmed();
+    EXPECT_EQ(shown, header);  // one centred line each, none cut off
+    const int first = int(sampleLines(pages[0]).size());
+    EXPECT_LT(first, 56 - 6);  // seven more lines of 12 pt take the room of several sample lines
+    EXPECT_GT(first, 30);
+    EXPECT_EQ(first + sampleLines(pages[1]).size(), 100);
+    EXPECT_LT(pages[0].indexOf(shown.last()), pages[0].indexOf(QStringLiteral("Распечатка за период:")));
+}
+
+TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
+{
+    std::unique_ptr<DeliveryReport> report;
+    addMinuteSamples(*db, kStart, DeliveryReport::kFirstBatch + 1000);
+    report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
+    EXPECT_EQ(report->samples().size(), DeliveryReport::kFirstBatch);
+    EXPECT_FALSE(report->complete());
+    const int early = report->layout().pageCount();
+    EXPECT_EQ(report->layout().rowsOn(early - 1).second, DeliveryReport::kFirstBatch);
+    report->fetchAll();
+    EXPECT_TRUE(report->complete());
+    EXPECT_GT(report->layout().pageCount(), early);
+    const auto [first, last] = report->layout().rowsOn(report->layout().pageCount() - 1);
+    EXPECT_EQ(last, DeliveryReport::kFirstBatch + 1000);
+    EXPECT_LT(first, last);
+}
+
+INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);
+
+} // namespace
