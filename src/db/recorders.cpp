@@ -63,6 +63,16 @@ QList<RecorderRow> listRecorders(DataModule &dm)
     return rows;
 }
 
+QList<RecorderRow> listRecordersByName(DataModule &dm)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select *  from REJESTRATORY order by NAZWA"));
+    QList<RecorderRow> rows;
+    for (q.open(); !q.eof(); q.next())
+        rows << rowOf(q);
+    return rows;
+}
+
 bool insertRecorder(DataModule &dm, const RecorderRow &row)
 {
     return saveRow(dm,
