@@ -439,11 +439,11 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
     EXPECT_TRUE(open->periodLabel->text().endsWith(QStringLiteral("   -    ...")));
     EXPECT_EQ(points(open, 0), (Points{{"10:00:00", -20}, {"10:05:00", -21}}));
 
-    // The buttons wait for their operations; their hints are there.
+    // The buttons' hints are there; the chart button opens the chart window.
     EXPECT_EQ(card->printButton->toolTip(), QStringLiteral("Печать"));
     EXPECT_EQ(card->exportButton->toolTip(), QStringLiteral("Wydruk"));
     EXPECT_EQ(card->chartButton->toolTip(), QStringLiteral("Рисунок"));
-    EXPECT_FALSE(card->chartButton->isEnabled());
+    EXPECT_TRUE(card->chartButton->isEnabled());
 }
 
 TEST_P(Browser, AFailingSelectionIsShownAndLeavesTheTreeUsable)

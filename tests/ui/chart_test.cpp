@@ -5,11 +5,13 @@
 #include "chart/chartplot.h"
 #include "core/walltime.h"
 #include "ui/chartwindow.h"
+#include "ui/deliverycard.h"
 #include "uitest.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +356,23 @@ TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
     w->plot->xAxis->setRange(at(0), at(20));
     w->plot->replot();
     EXPECT_EQ(w->plot->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+}
+
+TEST(DeliveryCardChart, TheChartButtonAndAClickOnTheChartAskForTheDeliverysChart)
+{
+    DeliveryCard card;
+    DeliveryListing d;
+    d.id = 7;
+    d.start = kStart;
+    card.setDelivery(d);
+    QList<int> asked;
+    QObject::connect(&card, &DeliveryCard::chartRequested, [&](int id) { asked << id; });
+    card.chartButton->click();
+    const QPointF p(50, 50);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, card.chart->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(card.chart, &release);
+    EXPECT_EQ(asked, (QList<int>{7, 7}));
 }
 
 } // namespace
