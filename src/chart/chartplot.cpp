@@ -133,7 +133,13 @@ void Plot::showChart(ChartData &data)
 
 void Plot::showWholeRange()
 {
-    xAxis->setRange(axisTime(m_chart.from), axisTime(m_chart.to));
+    double from = axisTime(m_chart.from);
+    double to = axisTime(m_chart.to);
+    if (to - from < 1) {  // a span of one moment: a minute on either side
+        from -= 60;
+        to += 60;
+    }
+    xAxis->setRange(from, to);
     yAxis->setRange(m_chart.leftLow, m_chart.leftHigh);
     yAxis2->setRange(0, 100);
 }

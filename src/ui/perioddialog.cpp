@@ -6,6 +6,7 @@
 #include "db/recorders.h"
 #include "ui/pictures.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -43,6 +44,8 @@ PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
     for (const RecorderRow &r : listRecordersByName(dataModule()))
         recorderBox->addItem(r.name + QStringLiteral("   ") + QString::number(r.number), r.number);
     recorderBox->setCurrentIndex(recorder > 0 ? recorderBox->findData(recorder) : -1);
+    // A long name would hide the number: the list drops down as wide as its lines.
+    recorderBox->view()->setMinimumWidth(recorderBox->view()->sizeHintForColumn(0) + 24);
 
     auto *group = new QGroupBox(QStringLiteral("Диапазон дат анализа"), this);
     group->setGeometry(8, 50, 281, 96);

@@ -338,6 +338,17 @@ TEST_F(ChartWindowTest, RightButtonPansAndDoubleClickReturnsToTheWholeRange)
     EXPECT_EQ(w->plot->xAxis->range(), whole);
 }
 
+TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
+{
+    ChartData c;
+    c.from = c.to = kStart;
+    chart::buildSeries(c, {sample(0, {-18, -200, -200, -200})}, kNames);
+    open(c);
+    EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-1), at(1)));
+    w->readOutAt(pixelAt(0));
+    EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + QLocale().toString(-18.0, 'f', 1));
+}
+
 TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
 {
     open(windowData());

@@ -2,6 +2,8 @@
 //   kriotrakr-screenshots OUTPUT_FOLDER
 // Run it with QT_QPA_PLATFORM=offscreen (or under Xvfb). It works on a fresh
 // direct-mode database in a temporary program folder with a few recorders.
+#include "chart/chartplot.h"
+#include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "import/registration.h"
 #include "db/settings.h"
@@ -10,11 +12,13 @@
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
 #include "import/import.h"
+#include "ui/chartwindow.h"
 #include "ui/daypage.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
 #include "ui/monthcalendar.h"
 #include "ui/mainwindow.h"
+#include "ui/perioddialog.h"
 #include "ui/pictures.h"
 #include "ui/progresswindow.h"
 #include "ui/readoutdialog.h"
@@ -187,6 +191,26 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     save(&window, out, QStringLiteral("delivery-browser-day.png"));
 }
 
+// The chart window of the first delivery with a read-out in the middle of the
+// plot, and the period selection with a recorder picked.
+void saveChartAndPeriod(MainWindow &window, const QString &out)
+{
+    runCommand([] { writePrintoutHeader(dataModule(), QStringLiteral("ООО Холодтранс\nг. Москва, ул. Складская 5")); });
+    std::optional<chart::ChartData> data;
+    runCommand([&data] { data = chart::loadDelivery(dataModule(), 1); });
+    if (data) {
+        ChartWindow chartWindow(*data, &window);
+        chartWindow.show();
+        settle();
+        const QRect plot = chartWindow.plot->axisRect()->rect();
+        chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.42, plot.center().y()));
+        save(&chartWindow, out, QStringLiteral("chart-window.png"));
+    }
+    PeriodDialog period(100245, &window);
+    period.show();
+    save(&period, out, QStringLiteral("period-dialog.png"));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -301,6 +325,7 @@ int main(int argc, char **argv)
         window.progressWindow()->hide();
 
         saveDeliveryBrowser(window, out);
+        saveChartAndPeriod(window, out);
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
