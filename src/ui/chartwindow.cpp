@@ -272,6 +272,7 @@ void ChartWindow::showPrintPreview()
     });
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("chartPrintPreview"));
+    preview.setWindowTitle(QStringLiteral("Предварительный просмотр печати"));
     preview.setWindowState(Qt::WindowMaximized);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
         QCPPainter painter(p);

@@ -11,6 +11,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -347,6 +349,20 @@ TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
     EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-1), at(1)));
     w->readOutAt(pixelAt(0));
     EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + QLocale().toString(-18.0, 'f', 1));
+}
+
+TEST_F(ChartWindowTest, PrintPreviewShowsTheChartOnOnePage)
+{
+    open(windowData());
+    int pages = -1;
+    uitest::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
+        auto *preview = d.findChild<QPrintPreviewWidget *>();
+        pages = preview ? preview->pageCount() : -1;
+        d.reject();
+    });
+    w->previewButton->click();
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
