@@ -20,6 +20,9 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
         ProbeSeries &p = chart.probes[k];
         p = ProbeSeries{};
         p.name = names[k];
+        // At most one point per sample (a gap takes the place of a reading).
+        p.keys.reserve(samples.size());
+        p.values.reserve(samples.size());
     }
     for (const SampleReading &s : samples) {
         const double key = axisTime(s.time);
@@ -44,11 +47,14 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
             }
         }
     }
-    for (ProbeSeries &p : chart.probes)
+    for (ProbeSeries &p : chart.probes) {
         if (!p.values.isEmpty() && std::isnan(p.values.constLast())) {  // a trailing gap breaks nothing
             p.keys.removeLast();
             p.values.removeLast();
         }
+        p.keys.squeeze();
+        p.values.squeeze();
+    }
     if (low > high)
         low = high - 1;
     chart.leftLow = low - 2;
