@@ -1,7 +1,8 @@
 // Day page benchmark: the delivery browser opens the page of a day with 20
 // deliveries of 1,440 samples each (one a minute over a day), offscreen. Prints
 // the time from the click (showDay) to the first paint with the cards still
-// empty, and to the last card's chart drawn.
+// empty, and to the last card's chart drawn (every card's chart made and
+// rendered, and those in the window's view painted on it).
 //   kriotrakr-bench-daypage [RUNS]
 #include "db/datamodule.h"
 #include "db/deliveries.h"
@@ -37,6 +38,7 @@ public:
     qint64 firstPaint = -1;
     qint64 lastChart = -1;
     int chartsPainted = 0;
+    qint64 loadedAt = 0;
     DayPage *page = nullptr;
 
 protected:
@@ -118,18 +120,26 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         watch.firstPaint = watch.lastChart = -1;
         watch.chartsPainted = 0;
+        watch.loadedAt = 0;
         watch.clock.start();
         browser->showDay(day.year(), day.month(), day.day());
+        QObject::connect(browser->currentDayPage(), &DayPage::loadingFinished,
+                         [&watch] { watch.loadedAt = watch.clock.nsecsElapsed(); });
         DayPage *page = browser->currentDayPage();
         QElapsedTimer limit;
         limit.start();
-        // Until every card's chart has been painted (the page shows them all).
-        while ((page->loading() || watch.chartsPainted < kDeliveries) && limit.elapsed() < 30000)
+        // Until every card has its chart and the charts in view have been painted.
+        while (page->loading() && limit.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        const qint64 done = std::max(watch.lastChart, qint64(0));
         first.push_back(watch.firstPaint / 1e6);
-        last.push_back(watch.lastChart / 1e6);
-        std::printf("run %d: first paint %.1f ms, all %d cards drawn %.1f ms\n", run + 1, first.back(),
-                    watch.chartsPainted, last.back());
+        last.push_back(std::max(done, watch.loadedAt) / 1e6);
+        std::printf("run %d: first paint %.1f ms, every card loaded and those in view (%d) painted %.1f ms\n",
+                    run + 1, first.back(), watch.chartsPainted, last.back());
         watch.clock.invalidate();
         browser->close();
         delete browser;

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QLocale>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,11 +26,19 @@ public:
     using QWidget::QWidget;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
+        // Rendered once per size: a card drawing its chart repaints only its part.
+        if (m_ground.size() != size() * devicePixelRatio()) {
+            m_ground = picturePixmap(QStringLiteral("daypage-background"), size(), devicePixelRatio());
+        }
         QPainter p(this);
-        paintPicture(p, QStringLiteral("daypage-background"), QRectF(rect()));
+        p.drawPixmap(event->rect(), m_ground,
+                     QRectF(event->rect().topLeft() * devicePixelRatio(), event->rect().size() * devicePixelRatio()));
     }
+
+private:
+    QPixmap m_ground;
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "db/samples.h"
 #include "ui/pictures.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -38,7 +39,15 @@ QFont arial(int pixels, bool bold)
 
 QToolButton *cardButton(QWidget *parent, const QString &name, const QString &picture, const QString &hint, int x)
 {
-    QToolButton *b = pictureButton(parent, name, picture, 26);
+    // The icons are rendered once: a day page makes many cards at a time.
+    static QHash<QString, QIcon> icons;
+    if (!icons.contains(picture))
+        icons.insert(picture, pictureIcon(picture, {26, 26}));
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setIcon(icons.value(picture));
+    b->setIconSize({26, 26});
+    b->setCursor(Qt::PointingHandCursor);
     b->setToolTip(hint);
     b->setGeometry(x, 203, 34, 34);
     b->setStyleSheet(QStringLiteral(
@@ -71,6 +80,39 @@ DeliveryCard::DeliveryCard(QWidget *parent) : QFrame(parent)
     periodLabel->setAlignment(Qt::AlignCenter);
     periodLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
+    printButton = cardButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 7);
+    exportButton =
+        cardButton(this, QStringLiteral("exportButton"), QStringLiteral("export"), QStringLiteral("Wydruk"), 47);
+    chartButton =
+        cardButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 279);
+    connect(printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
+    connect(exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
+    chartButton->setEnabled(true);
+    connect(chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
+}
+
+QString DeliveryCard::periodText(const DeliveryListing &delivery)
+{
+    const QString start = dateTimeText(delivery.start);
+    const QString end = delivery.end.isValid() ? dateTimeText(delivery.end) : QStringLiteral("...");
+    return start + QStringLiteral("   -    ") + end;
+}
+
+void DeliveryCard::setDelivery(const DeliveryListing &delivery)
+{
+    m_delivery = delivery;
+    nameText->setText(delivery.recorderName);
+    periodLabel->setText(periodText(delivery));
+}
+
+QString DeliveryCard::recorderName() const
+{
+    return nameText->text();
+}
+
+// The chart is made when the samples arrive, so that a day page's cards show at once.
+void DeliveryCard::createChart()
+{
     chart = new QCustomPlot(this);
     chart->setObjectName(QStringLiteral("chart"));
     chart->setGeometry(7, 63, 300, 134);
@@ -102,46 +144,24 @@ DeliveryCard::DeliveryCard(QWidget *parent) : QFrame(parent)
         graph->setAdaptiveSampling(true);
     }
     chart->legend->setVisible(false);
-    chart->hide();
+    // Lines as plain polylines: several times faster to draw than as paths, and
+    // at this size they look the same.
+    chart->setPlottingHint(QCP::phFastPolylines, true);
     connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
         if (event->button() == Qt::LeftButton && chartButton->isEnabled())
             emit chartRequested(m_delivery.id);
     });
-
-    printButton = cardButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 7);
-    exportButton =
-        cardButton(this, QStringLiteral("exportButton"), QStringLiteral("export"), QStringLiteral("Wydruk"), 47);
-    chartButton =
-        cardButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 279);
-    connect(printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
-    connect(exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
-    chartButton->setEnabled(true);
-    connect(chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
-}
-
-QString DeliveryCard::periodText(const DeliveryListing &delivery)
-{
-    const QString start = dateTimeText(delivery.start);
-    const QString end = delivery.end.isValid() ? dateTimeText(delivery.end) : QStringLiteral("...");
-    return start + QStringLiteral("   -    ") + end;
-}
-
-void DeliveryCard::setDelivery(const DeliveryListing &delivery)
-{
-    m_delivery = delivery;
-    nameText->setText(delivery.recorderName);
-    periodLabel->setText(periodText(delivery));
-}
-
-QString DeliveryCard::recorderName() const
-{
-    return nameText->text();
+    // Shown while still empty: the resize that showing brings sizes the chart's
+    // buffers once, before the samples are drawn.
+    chart->show();
 }
 
 void DeliveryCard::loadSamples()
 {
     const QDateTime to = m_delivery.end.isValid() ? m_delivery.end : wallTimeNow();
     const QVector<SampleReading> samples = readSamples(dataModule(), m_delivery.recorder, m_delivery.start, to);
+    if (!chart)
+        createChart();
 
     // A probe without a valid reading breaks its line: one NaN point where a run of
     // missing readings begins.
@@ -186,7 +206,6 @@ void DeliveryCard::loadSamples()
     const double pad = std::max(1.0, (high - low) * 0.08);
     chart->yAxis->setRange(low - pad, high + pad);
     chart->replot();
-    chart->show();
     m_loaded = true;
 }
 

@@ -36,7 +36,7 @@ public:
 
     QLabel *nameText;
     QLabel *periodLabel;
-    QCustomPlot *chart;
+    QCustomPlot *chart = nullptr;  // made by loadSamples()
     QToolButton *printButton;
     QToolButton *exportButton;
     QToolButton *chartButton;
@@ -51,6 +51,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void createChart();
+
     DeliveryListing m_delivery;
     bool m_loaded = false;
 };

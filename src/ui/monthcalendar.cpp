@@ -2,10 +2,10 @@
 
 #include "core/calendar.h"
 #include "db/datamodule.h"
+#include "ui/pictures.h"
 
 #include <QEvent>
 #include <QLabel>
-#include <QIcon>
 #include <QMouseEvent>
 
 namespace {
@@ -91,6 +91,7 @@ MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_siz
         m_weekdays[c]->setText(QString::fromUtf8(names[c]));
     }
 
+    static const QPixmap mark = picturePixmap(QStringLiteral("day-mark"), {16, 16}, devicePixelRatio());
     const QFont dayFont = boldFont(13);
     QFont countFont = boldFont(size == Size::Small ? 11 : 12);
     for (int n = 0; n < 42; ++n) {
@@ -112,7 +113,7 @@ MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_siz
         }
         c.mark = new QLabel(c.cell);
         c.mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        c.mark->setPixmap(QIcon(QStringLiteral(":/pictures/day-mark.svg")).pixmap(16, 16));
+        c.mark->setPixmap(mark);
         c.mark->setGeometry(QRect(g.markPos, QSize(16, 16)));
         c.mark->hide();
         // The count lies over the mark: the mark's centre is the count's centre.

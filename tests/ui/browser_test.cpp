@@ -405,7 +405,7 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
     ASSERT_EQ(page->cards().size(), 3);
     // The page shows at once with its cards empty; the charts follow.
     for (DeliveryCard *card : page->cards())
-        EXPECT_FALSE(card->chart->isVisibleTo(card));
+        EXPECT_EQ(card->chart, nullptr);
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
 
     const auto points = [](const DeliveryCard *card, int probe) {
@@ -418,6 +418,7 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
     };
     using Points = QList<std::pair<QString, double>>;
     const DeliveryCard *card = page->cards()[0];
+    ASSERT_NE(card->chart, nullptr);
     EXPECT_TRUE(card->chart->isVisibleTo(card));
     EXPECT_EQ(card->nameText->text(), QStringLiteral("Первый"));
     EXPECT_EQ(card->periodLabel->text(),

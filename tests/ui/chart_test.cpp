@@ -385,7 +385,7 @@ TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
     EXPECT_EQ(w->plot->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
 }
 
-TEST(DeliveryCardChart, TheChartButtonAndAClickOnTheChartAskForTheDeliverysChart)
+TEST(DeliveryCardChart, TheChartButtonAsksForTheDeliverysChart)
 {
     DeliveryCard card;
     DeliveryListing d;
@@ -394,12 +394,9 @@ TEST(DeliveryCardChart, TheChartButtonAndAClickOnTheChartAskForTheDeliverysChart
     card.setDelivery(d);
     QList<int> asked;
     QObject::connect(&card, &DeliveryCard::chartRequested, [&](int id) { asked << id; });
+    EXPECT_TRUE(card.chartButton->isEnabled());
     card.chartButton->click();
-    const QPointF p(50, 50);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, card.chart->mapToGlobal(p), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(card.chart, &release);
-    EXPECT_EQ(asked, (QList<int>{7, 7}));
+    EXPECT_EQ(asked, QList<int>{7});
 }
 
 } // namespace

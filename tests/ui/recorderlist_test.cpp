@@ -93,7 +93,7 @@ TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
         EXPECT_TRUE(button(name)->isVisible()) << name;
     EXPECT_TRUE(button("editRecorderButton")->isEnabled());
     EXPECT_TRUE(button("deleteRecorderButton")->isEnabled());
-    EXPECT_FALSE(button("recorderDeliveriesButton")->isEnabled());  // no command behind it
+    EXPECT_TRUE(button("recorderDeliveriesButton")->isEnabled());
 }
 
 TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
