@@ -4,6 +4,7 @@
 # PDF, next to the time of the sample query alone, all from one run.
 # Needs isql-fb (firebird3.0-utils); run from anywhere after a build.
 #   bash bench/report.sh          SAMPLES=525600 bash bench/report.sh for a year
+#   BENCH_WRAPPER="perf record -o perf.data" bash bench/report.sh   to profile the program
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cli=$root/build/bin/kriotrakr-cli

@@ -7,9 +7,11 @@ packages=(
   qt6-base-dev libqcustomplot-dev qt6-svg-dev qtkeychain-qt6-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   googletest libgtest-dev
+  fonts-liberation2
 )
 if [ "${1:-}" = test ]; then
   packages+=(firebird3.0-server xvfb xauth hyperfine)
+  packages+=(poppler-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -86,7 +86,7 @@ int cmdReport(const Options &o)
     out(QStringLiteral("%1: %2 page(s), %3 sample(s)")
             .arg(pdf)
             .arg(report->layout().pageCount())
-            .arg(report->samples().size()));
+            .arg(report->sampleCount()));
     return ExitOk;
 }
 

@@ -6,6 +6,9 @@
 #include "db/reportdata.h"
 #include "reports/sampletext.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // The template: A4 portrait, margins of 15 mm, 180 mm of printable width.
@@ -83,6 +86,8 @@ QVector<report::Band> leadingBands(const DeliveryReportTexts &t)
     for (int i = 0; i < 4; ++i)
         columns.texts << TextBox{QRectF(kDoorLeft[i], 0, kDoorWidth, kHeadingHeight), QStringLiteral("Д %1").arg(i + 1),
                                  bold, right, false};
+    for (report::TextBox &heading : columns.texts)  // a long probe name stays in its column
+        heading.clip = true;
     for (double x : kSeparators)
         columns.lines << QLineF(x, 0, x, kHeadingHeight);
     return {title, trip, columns};
@@ -134,7 +139,9 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
     if (row)
         m_texts.probeNames = row->probeNames;
     m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
-    m_cursor->fetch(m_samples, kFirstBatch);
+    QVector<SampleReading> batch;
+    m_cursor->fetch(batch, kFirstBatch);
+    append(batch);
     m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
                                                 QVector<report::Band>{footerBand()}, *this);
 }
@@ -166,9 +173,13 @@ bool DeliveryReport::fetchMore(int count)
 {
     if (complete())
         return false;
-    m_cursor->fetch(m_samples, count);
-    if (m_cursor->atEnd())
+    QVector<SampleReading> batch;
+    m_cursor->fetch(batch, count);
+    append(batch);
+    if (m_cursor->atEnd()) {
         m_cursor.reset();  // closes the query
+        m_rows.squeeze();
+    }
     m_layout->update();
     return !complete();
 }
@@ -179,12 +190,31 @@ void DeliveryReport::fetchAll()
     }
 }
 
+void DeliveryReport::append(const QVector<SampleReading> &samples)
+{
+    m_rows.reserve(m_rows.size() + samples.size());
+    for (const SampleReading &s : samples) {
+        Row row;
+        row.msecs = s.time.toMSecsSinceEpoch();
+        for (size_t i = 0; i < 4; ++i) {
+            const double p = s.probe[i];
+            // Below -100 (no reading) all values print alike.
+            row.hundredths[i] = std::isnan(p) ? kNoReading : qint32(std::llround(std::clamp(p, -1000.0, 1e6) * 100));
+            row.doors[i] = qint16(s.door[i]);
+        }
+        row.alarms = qint16(s.alarms);
+        m_rows << row;
+    }
+}
+
 void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const
 {
-    const SampleLineTexts t = sampleLineTexts(m_samples[row], m_locale);
-    texts[0] = t.time;
+    const Row &r = m_rows[row];
+    texts[0] = dateTimeText(QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC), true, m_locale);
     for (int i = 0; i < 4; ++i) {
-        texts[1 + i] = t.probes[i];
-        texts[5 + i] = t.doors[i];
+        const double value = r.hundredths[i] == kNoReading ? std::numeric_limits<double>::quiet_NaN()
+                                                            : r.hundredths[i] / 100.0;
+        texts[1 + i] = probeText(value, r.alarms, i, m_locale);
+        texts[5 + i] = doorMark(r.doors[i]);
     }
 }

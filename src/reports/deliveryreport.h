@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <array>
+#include <limits>
 #include <memory>
 
 class DataModule;
@@ -38,7 +39,7 @@ public:
     ~DeliveryReport() override;
 
     const DeliveryReportTexts &texts() const { return m_texts; }
-    const QVector<SampleReading> &samples() const { return m_samples; }
+    int sampleCount() const { return int(m_rows.size()); }
 
     // Fetches up to `count` further samples and lays the new pages out; false
     // once every sample is in.
@@ -47,7 +48,7 @@ public:
 
     const report::Layout &layout() const { return *m_layout; }
 
-    int rowCount() const override { return int(m_samples.size()); }
+    int rowCount() const override { return int(m_rows.size()); }
     bool complete() const override;
     void rowTexts(int row, QVector<QString> &texts) const override;
 
@@ -57,9 +58,20 @@ public:
 private:
     DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to, const QString &tripLabel);
 
+    // What a line prints of a sample, in a fifth of a SampleReading's room, so a
+    // year of samples stays small.
+    struct Row {
+        qint64 msecs;            // the naive wall-clock time
+        qint32 hundredths[4];    // the probe values; kNoReading for NULL
+        qint16 doors[4];
+        qint16 alarms;
+    };
+    static constexpr qint32 kNoReading = std::numeric_limits<qint32>::min();
+    void append(const QVector<SampleReading> &samples);
+
     DeliveryReportTexts m_texts;
     QLocale m_locale;
-    QVector<SampleReading> m_samples;
+    QVector<Row> m_rows;
     std::unique_ptr<SampleCursor> m_cursor;
     std::unique_ptr<report::Layout> m_layout;
 };

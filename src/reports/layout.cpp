@@ -5,7 +5,9 @@
 #include <QPaintDevice>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace report {
 
@@ -34,6 +36,13 @@ double textHeight(const TextBox &box)
     const QFontMetricsF metrics(box.font, &device);
     const QRectF bounds(0, 0, box.rect.width() * dotsPerMm, 1e7);
     return metrics.boundingRect(bounds, int(box.alignment) | Qt::TextWordWrap, box.text).height() / dotsPerMm;
+}
+
+// Nothing to draw: empty or spaces only (a probe without a reading, a door
+// contact not fitted).
+bool blank(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
 } // namespace
@@ -132,7 +141,8 @@ std::pair<int, int> Layout::rowsOn(int page) const
     return {first, last};
 }
 
-void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale) const
+void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
+                      std::optional<QFontMetricsF> &metricsOf) const
 {
     const double left = m_page.margins.left();
     const double width = m_page.paper.width() - left - m_page.margins.right();
@@ -145,11 +155,13 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         painter.drawLine(QLineF((left + l.x1()) * scale, (top + l.y1()) * scale, (left + l.x2()) * scale,
                                 (top + l.y2()) * scale));
     for (const TextBox &box : band.texts) {
-        if (box.text.isEmpty())
+        if (blank(box.text))
             continue;
         QRectF r = px(box.rect.translated(left, top));
-        if (box.font != painter.font())
+        if (box.font != painter.font()) {
             painter.setFont(box.font);
+            metricsOf.reset();
+        }
         if (box.grows) {
             r.setBottom((top + height) * scale);
             painter.drawText(r, int(box.alignment) | Qt::TextWordWrap, box.text);
@@ -161,7 +173,9 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         }
         // One line: placed by its advance and the font's ascent, much cheaper
         // than a text layout when a page holds hundreds of them.
-        const QFontMetricsF metrics = painter.fontMetrics();
+        if (!metricsOf)
+            metricsOf.emplace(painter.fontMetrics());
+        const QFontMetricsF &metrics = *metricsOf;
         double x = r.left();
         if (box.alignment & Qt::AlignRight)
             x = r.right() - metrics.horizontalAdvance(box.text);
@@ -172,7 +186,14 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             y = r.bottom() - metrics.descent();
         else if (box.alignment & Qt::AlignVCenter)
             y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-        painter.drawText(QPointF(x, y), box.text);
+        if (box.clip) {
+            painter.save();
+            painter.setClipRect(r, Qt::IntersectClip);
+            painter.drawText(QPointF(x, y), box.text);
+            painter.restore();
+        } else {
+            painter.drawText(QPointF(x, y), box.text);
+        }
     }
 }
 
@@ -188,10 +209,11 @@ void Layout::drawPage(QPainter &painter, int page) const
     pen.setCapStyle(Qt::SquareCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
+    std::optional<QFontMetricsF> metrics;  // of the painter's font on its device, made once per font
 
     for (const Placed &p : m_placedLeading)
         if (p.page == page)
-            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale);
+            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale, metrics);
 
     const auto [first, last] = rowsOn(page);
     if (first < last) {
@@ -203,13 +225,13 @@ void Layout::drawPage(QPainter &painter, int page) const
             m_rows.rowTexts(i, texts);
             for (int k = 0; k < row.texts.size(); ++k)
                 row.texts[k].text = texts[k];
-            drawBand(painter, row, top0 + (i - first) * h, h, scale);
+            drawBand(painter, row, top0 + (i - first) * h, h, scale, metrics);
         }
     }
 
     for (const Placed &p : m_placedTrailing)
         if (p.page == page)
-            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale);
+            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale, metrics);
     painter.restore();
 }
 

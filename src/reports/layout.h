@@ -14,6 +14,7 @@
 // paper's top-left corner, converted with the paint device's resolution, and
 // font sizes in points follow the device.
 #include <QFont>
+#include <QFontMetricsF>
 #include <QLineF>
 #include <QMarginsF>
 #include <QRectF>
@@ -22,6 +23,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -33,6 +35,7 @@ struct TextBox {
     QFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignTop;
     bool grows = false;  // grows downwards to the height of its text (wrapped at its width)
+    bool clip = false;   // a text wider than the box is cut at its edges
 };
 
 struct Band {
@@ -90,7 +93,8 @@ private:
     // Places the bands from (page, top); returns where the next one would go.
     void place(const QVector<Band> &bands, const QVector<double> &heights, QVector<Placed> &out, int &page,
                double &top) const;
-    void drawBand(QPainter &painter, const Band &band, double top, double height, double scale) const;
+    void drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
+                  std::optional<QFontMetricsF> &metrics) const;
     double bottom() const { return m_page.paper.height() - m_page.margins.bottom(); }
     double topEdge() const { return m_page.margins.top(); }
 

@@ -64,8 +64,6 @@ void print(const Layout &layout, QPrinter &printer)
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         first = std::max(0, printer.fromPage() - 1);
         last = std::min(last, printer.toPage() > 0 ? printer.toPage() - 1 : last);
-    } else if (printer.printRange() == QPrinter::CurrentPage) {
-        // The caller sets the range to the current page before printing.
     }
     if (first > last)
         return;

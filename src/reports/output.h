@@ -16,8 +16,8 @@ void writePdf(const Layout &layout, QIODevice &device, const QString &title);
 // complete; throws Error when it cannot be written.
 void writePdfFile(const Layout &layout, const QString &path, const QString &title);
 
-// Prints the pages the printer's range names (all by default), one copy
-// arrangement as the printer is set up.
+// Prints the pages of the printer's page range (all pages for any other range;
+// a caller offering the current page sets it as the page range).
 void print(const Layout &layout, QPrinter &printer);
 
 } // namespace report

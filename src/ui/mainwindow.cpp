@@ -492,7 +492,8 @@ void MainWindow::editPrintHeader()
 
 void MainWindow::showReport(DeliveryReport &report)
 {
-    ReportPreview preview(report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
+    ReportPreview preview(
+        report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();
 }
@@ -520,7 +521,6 @@ void MainWindow::exportDeliveryText(int id)
     QFileDialog dialog(this, QStringLiteral("Экспорт"), m_exportFolder, QStringLiteral("TXT (*.txt)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setOption(QFileDialog::ReadOnly, false);
     dialog.setSizeGripEnabled(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;

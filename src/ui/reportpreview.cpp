@@ -247,6 +247,7 @@ ReportPreview::ReportPreview(const report::Layout &layout, std::function<bool()>
     pageCountChanged();
     if (m_fetchMore)
         m_fetchTimer->start();
+    m_view->installEventFilter(this);
     m_view->setFocus();
 }
 
@@ -318,24 +319,40 @@ void ReportPreview::lastPage()
     m_view->showPage(m_layout.pageCount() - 1);
 }
 
-void ReportPreview::keyPressEvent(QKeyEvent *event)
+bool ReportPreview::pageKey(int key)
 {
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_PageUp:
         runCommand([this] { previousPage(); });
-        return;
+        return true;
     case Qt::Key_PageDown:
         runCommand([this] { nextPage(); });
-        return;
+        return true;
     case Qt::Key_Home:
         runCommand([this] { firstPage(); });
-        return;
+        return true;
     case Qt::Key_End:
         runCommand([this] { lastPage(); });
-        return;
+        return true;
     default:
-        QDialog::keyPressEvent(event);
+        return false;
     }
+}
+
+void ReportPreview::keyPressEvent(QKeyEvent *event)
+{
+    if (!pageKey(event->key()))
+        QDialog::keyPressEvent(event);
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::NoModifier && pageKey(key->key()))
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void ReportPreview::printReport()

@@ -84,8 +84,12 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // The page keys move by pages also where the page view has the focus (it
+    // would scroll by the view's height).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool pageKey(int key);
     bool fetchBatch();
     void pageCountChanged();
     void zoomChosen(int index);

@@ -38,7 +38,9 @@ put ui/bad.cpp 'void f()' '{' '    q.setSql(QStringLiteral("SELECT NR_REJ from R
   '    q.setSql(u"  insert into POZYCJE (ID_REJ) values (1)"_qs);' '    run("execute block as begin end");' '}'
 put cli/bad.cpp '#include "ui/window.h"' '#include "app/x.h"'
 put app/bad.cpp '#include "cli/commands.h"'
-put reports/page.cpp '#include "core/text.h"'
+put reports/page.cpp '#include "import/import.h"' '#include "reports/page.h"'
+put reports/bad.cpp '#include "ui/window.h"'
+put scripts/page.cpp '#include "core/text.h"'
 set +e
 out=$(bash "$check" "$tree/src")
 status=$?
@@ -50,11 +52,12 @@ $tree/src/core/bad.h:3: core may not include from db
 $tree/src/import/bad.cpp:1: import may not include from ui
 $tree/src/import/bad.cpp:2: a Firebird header outside src/db
 $tree/src/recorder/bad.cpp:2: a Firebird header outside src/db
-$tree/src/reports: no layer rule for this folder (add it to tests/layers/check_includes.sh and docs/architecture.md)
+$tree/src/reports/bad.cpp:1: reports may not include from ui
+$tree/src/scripts: no layer rule for this folder (add it to tests/layers/check_includes.sh and docs/architecture.md)
 $tree/src/ui/bad.cpp:3: SQL text outside src/db
 $tree/src/ui/bad.cpp:4: SQL text outside src/db
 $tree/src/ui/bad.cpp:5: SQL text outside src/db
-11 breach(es) of the layer rules (docs/architecture.md)"
+12 breach(es) of the layer rules (docs/architecture.md)"
 if [[ $status -ne 1 || $out != "$expected" ]]; then
   echo "status $status, expected 1; output:"
   echo "$out"

@@ -7,6 +7,7 @@
 #include "reports/output.h"
 #include "support/testsupport.h"
 
+#include <QPrinter>
 #include <QRegularExpression>
 
 using namespace reportfixture;
@@ -86,7 +87,7 @@ TEST_P(DeliveryReportTest, OpenDeliveryRunsToNowInTheTripLineToo)
                      {now.addSecs(3600), {2, 2, 2, 2}, 0, {0, 0, 0, 0}}});
     const auto report = DeliveryReport::forDelivery(dm, 1);
     report->fetchAll();
-    EXPECT_EQ(report->samples().size(), 1);
+    EXPECT_EQ(report->sampleCount(), 1);
     const QString end = report->texts().trip.section(QStringLiteral("  -  "), 1);
     const QDateTime shown = QLocale().toDateTime(end, QLocale().dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
                                                           timeFormatWithSeconds());
@@ -162,7 +163,7 @@ TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
     std::unique_ptr<DeliveryReport> report;
     addMinuteSamples(*db, kStart, DeliveryReport::kFirstBatch + 1000);
     report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
-    EXPECT_EQ(report->samples().size(), DeliveryReport::kFirstBatch);
+    EXPECT_EQ(report->sampleCount(), DeliveryReport::kFirstBatch);
     EXPECT_FALSE(report->complete());
     const int early = report->layout().pageCount();
     EXPECT_EQ(report->layout().rowsOn(early - 1).second, DeliveryReport::kFirstBatch);
@@ -172,6 +173,25 @@ TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
     const auto [first, last] = report->layout().rowsOn(report->layout().pageCount() - 1);
     EXPECT_EQ(last, DeliveryReport::kFirstBatch + 1000);
     EXPECT_LT(first, last);
+}
+
+TEST_P(DeliveryReportTest, PrinterGetsTheChosenPagesAsTheyAreDrawn)
+{
+    std::unique_ptr<DeliveryReport> report;
+    const QStringList all = periodPages(200, &report);
+    ASSERT_EQ(all.size(), 4);
+    // A printer writing PDF stands in for a real one.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const QString printed = db->folder() + QStringLiteral("/printed.pdf");
+    printer.setOutputFileName(printed);
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(2, 3);
+    report::print(report->layout(), printer);
+    const QStringList pages = pdfPages(printed);
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_EQ(sampleLines(pages[0]), sampleLines(all[1]));
+    EXPECT_EQ(sampleLines(pages[1]), sampleLines(all[2]));
 }
 
 INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);

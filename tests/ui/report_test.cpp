@@ -30,6 +30,7 @@ protected:
     // The stored header, as it is stored.
     QString stored() { return readPrintoutHeader(dataModule()).value_or(QStringLiteral("<none>")); }
 
+    // A key as the focused widget gets it.
     void key(QWidget &target, int k)
     {
         QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
@@ -85,18 +86,18 @@ TEST_P(ReportCommands, PreviewShowsPageOneAndPagesByKeys)
         EXPECT_EQ(pageBox->value(), 1);
         EXPECT_TRUE(uitest::waitUntil([&] { return p.complete(); }));  // the rest arrives in the background
         pages = pageBox->maximum();
-        key(p, Qt::Key_End);
+        key(*p.pageView(), Qt::Key_End);
         EXPECT_EQ(pageBox->value(), pages);
-        key(p, Qt::Key_PageUp);
+        key(*p.pageView(), Qt::Key_PageUp);
         EXPECT_EQ(pageBox->value(), pages - 1);
-        key(p, Qt::Key_Home);
+        key(*p.pageView(), Qt::Key_Home);
         EXPECT_EQ(pageBox->value(), 1);
-        key(p, Qt::Key_PageDown);
+        key(*p.pageView(), Qt::Key_PageDown);
         EXPECT_EQ(pageBox->value(), 2);
         pageBox->setValue(5);
         EXPECT_EQ(p.pageView()->currentPage(), 4);
         p.writePdf(pdf);
-        key(p, Qt::Key_Escape);
+        key(p, Qt::Key_Escape);  // the dialog's own key
     });
     window->printPeriod(kRecorder, start, start.addDays(10));
     EXPECT_EQ(pages, 32);  // 56 lines, then 63 a page: 2000 lines

@@ -26,12 +26,17 @@
 #include "ui/recorderdialog.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
+#include "db/printoutheader.h"
+#include "reports/deliveryreport.h"
+#include "ui/printheaderdialog.h"
+#include "ui/reportpreview.h"
 #include "recorder/simulator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -209,6 +214,52 @@ void saveChartAndPeriod(MainWindow &window, const QString &out)
     PeriodDialog period(100245, &window);
     period.show();
     save(&period, out, QStringLiteral("period-dialog.png"));
+// A day of samples of the first recorder, a minute apart, with alarms and doors.
+void addSamples()
+{
+    fb::Query q(dataModule().database, dataModule().editTransaction);
+    q.setNamedParams(false);
+    q.setSql(QStringLiteral(
+        "execute block as declare i integer = 0; declare p double precision; begin while (i < 1440) do begin "
+        "p = -18 + 4 * sin(i / 45.0); "
+        "insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
+        "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4) values (100231, "
+        "dateadd(:i minute to timestamp '2026-03-02 06:00:00'), 20, round(:p, 2), round(:p + 1.5, 2), "
+        "round(4 + 2 * cos(:i / 60.0), 2), -300, 0, 0, 0, 0, iif(mod(:i, 97) < 6, 1, 0), "
+        "iif(:p > -15, 1, iif(:p < -21.5, 2, 0)), 1, 0, iif(mod(:i, 131) < 4, 9, 8), -1, -1); "
+        "i = i + 1; end end"));
+    dataModule().executeAndCommit(q);
+}
+
+void saveReports(QWidget *window, const QString &out)
+{
+    writePrintoutHeader(dataModule(), QStringLiteral("ООО «Холод-Транс»\nг. Москва, ул. Складская, 12"));
+    {
+        PrintHeaderDialog header(window);
+        header.show();
+        save(&header, out, QStringLiteral("print-header-dialog.png"));
+    }
+    addSamples();
+    const QDateTime from = QDateTime(QDate(2026, 3, 2), QTime(6, 0), Qt::UTC);
+    std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), 100231, from, from.addDays(1));
+    report->fetchAll();
+    {
+        ReportPreview preview(report->layout(), nullptr, report->texts().trip, window);
+        preview.resize(1600, 1000);
+        preview.show();
+        save(&preview, out, QStringLiteral("report-preview.png"));
+    }
+    // The first page as paper, at 120 dpi.
+    QImage page(992, 1403, QImage::Format_RGB32);
+    page.setDotsPerMeterX(4724);
+    page.setDotsPerMeterY(4724);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    report->layout().drawPage(painter, 0);
+    painter.end();
+    const QString path = QDir(out).filePath(QStringLiteral("report-page-1.png"));
+    if (page.save(path))
+        std::printf("%s\n", qPrintable(path));
 }
 
 } // namespace
@@ -326,6 +377,7 @@ int main(int argc, char **argv)
 
         saveDeliveryBrowser(window, out);
         saveChartAndPeriod(window, out);
+        saveReports(&window, out);
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
