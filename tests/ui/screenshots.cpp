@@ -214,6 +214,8 @@ void saveChartAndPeriod(MainWindow &window, const QString &out)
     PeriodDialog period(100245, &window);
     period.show();
     save(&period, out, QStringLiteral("period-dialog.png"));
+}
+
 // A day of samples of the first recorder, a minute apart, with alarms and doors.
 void addSamples()
 {
