@@ -49,4 +49,7 @@ int cmdReport(const Options &o);
 int cmdExport(const Options &o);
 int cmdPrintHeader(const Options &o);
 
+// Chart command (needs the widget application).
+int cmdChart(const Options &o);
+
 } // namespace cli

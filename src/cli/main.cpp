@@ -3,6 +3,7 @@
 
 #include "db/datamodule.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <cstring>
@@ -65,11 +66,18 @@ const Command kCommands[] = {
     {"print-header", cmdPrintHeader,
      "  print-header [--set TEXT]\n"
      "                          print the printout header, or store TEXT as it (lines separated by \\n)\n"},
+    {"chart", cmdChart,
+     "  chart --delivery ID (--png OUT | --pdf OUT) [--size WxH]\n"
+     "  chart --recorder N --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\" (--png OUT | --pdf OUT) [--size WxH]\n"
+     "                          render the chart of a delivery or a period (1600x900 unless --size)\n"},
 };
 
 // Commands that draw text (fonts, PDF) need Qt's Gui; they run on the offscreen
 // platform, so no display is needed.
 const char *const kGuiCommands[] = {"report"};
+// Commands that draw a chart: its plot is a widget, so they need the widget
+// application, also on the offscreen platform.
+const char *const kWidgetCommands[] = {"chart"};
 
 const char *const kSynopsis = "usage: kriotrakr-cli [--data-dir DIR] [--database CONNECTION] COMMAND [ARGS...]\n";
 
@@ -116,6 +124,11 @@ const char *commandWord(int argc, char **argv)
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
     const char *word = commandWord(argc, argv);
+    for (const char *widgets : cli::kWidgetCommands)
+        if (!std::strcmp(word, widgets)) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QApplication>(argc, argv);
+        }
     for (const char *gui : cli::kGuiCommands)
         if (!std::strcmp(word, gui)) {
             qputenv("QT_QPA_PLATFORM", "offscreen");

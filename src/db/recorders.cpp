@@ -1,5 +1,8 @@
 #include "db/recorders.h"
 
+#include <QCollator>
+#include <algorithm>
+
 #include "db/datamodule.h"
 
 namespace {
@@ -60,6 +63,24 @@ QList<RecorderRow> listRecorders(DataModule &dm)
     QList<RecorderRow> rows;
     for (q.open(); !q.eof(); q.next())
         rows << rowOf(q);
+    return rows;
+}
+
+QList<RecorderRow> listRecordersByName(DataModule &dm)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select *  from REJESTRATORY order by NAZWA"));
+    QList<RecorderRow> rows;
+    for (q.open(); !q.eof(); q.next())
+        rows << rowOf(q);
+    // The names travel as Windows-1251 bytes that the database reads as
+    // Windows-1250 characters, so its order puts Cyrillic names out of the
+    // alphabet's order: they are put in order here, by name, then number.
+    QCollator collator;
+    std::stable_sort(rows.begin(), rows.end(), [&collator](const RecorderRow &a, const RecorderRow &b) {
+        const int byName = collator.compare(a.name, b.name);
+        return byName != 0 ? byName < 0 : a.number < b.number;
+    });
     return rows;
 }
 

@@ -29,6 +29,8 @@ bool recorderExists(DataModule &dm, int number);
 
 // Every registered recorder, in the order the table gives them.
 QList<RecorderRow> listRecorders(DataModule &dm);
+// Every registered recorder ordered by name, as the period selection lists them.
+QList<RecorderRow> listRecordersByName(DataModule &dm);
 
 // Insert or update through executeAndCommit, every text stripped of leading and
 // trailing blanks and bound as a parameter; false when the database refused it.

@@ -317,7 +317,7 @@ QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime
         s.alarms = q.field(14).toInt();
         s.recordType = q.field(15).toInt();
         s.flag = q.field(16).toInt();
-        rows << s;
+        rows.append(std::move(s));
     }
     return rows;
 }

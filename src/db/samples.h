@@ -73,6 +73,8 @@ struct SampleReading {
     int recordType = 0;
     int flag = 0;
 };
+// Moved as bytes when a vector of them grows (QDateTime is relocatable).
+Q_DECLARE_TYPEINFO(SampleReading, Q_RELOCATABLE_TYPE);
 
 // The recorder's samples from `from` to `to` (both included), in time order.
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);

@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include "chart/chartplot.h"
 #include "core/error.h"
 #include "core/messages.h"
 #include "db/schema.h"
@@ -8,11 +9,13 @@
 #include "recorder/headerblock.h"
 #include "reports/deliveryreport.h"
 #include "reports/textexport.h"
+#include "ui/chartwindow.h"
 #include "ui/commandbutton.h"
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
 #include "ui/passwordstore.h"
+#include "ui/perioddialog.h"
 #include "ui/pictures.h"
 #include "ui/printheaderdialog.h"
 #include "ui/progresswindow.h"
@@ -205,7 +208,7 @@ void MainWindow::addCommandButtons(QWidget *panel)
         {"setup", "Настройка параметров", "recorderSetupButton", &MainWindow::setUpRecorder},
         {"readout", "Считывание регистрации", "readOutButton", &MainWindow::readOutRecorder},
         {"deliveries", "Список рейсов", "deliveryListButton", &MainWindow::showAllDeliveries},
-        {"review", "Обзор регистрации", "reviewButton", nullptr},
+        {"review", "Обзор регистрации", "reviewButton", &MainWindow::selectPeriodOfAnyRecorder},
         {"report", "Настройка отчета", "reportSetupButton", &MainWindow::editPrintHeader},
     };
     int top = 1;
@@ -451,8 +454,51 @@ void MainWindow::openDeliveryBrowser(int recorder)
     m_mdiArea->setActiveSubWindow(child);
 }
 
-void MainWindow::showDeliveryChart(int)
+void MainWindow::showChart(chart::ChartData &data)
 {
+    ChartWindow window(data, this);
+    window.exec();
+}
+
+void MainWindow::showDeliveryChart(int id)
+{
+    if (id <= 0)
+        return;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    std::optional<chart::ChartData> data = chart::loadDelivery(dataModule(), id);
+    if (!data)
+        throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
+    restore.dismiss();
+    QGuiApplication::restoreOverrideCursor();
+    showChart(*data);
+}
+
+void MainWindow::showPeriodChart(int recorder, const QDateTime &from, const QDateTime &to)
+{
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
+    chart::ChartData data = chart::loadPeriod(dataModule(), recorder, from, to);
+    restore.dismiss();
+    QGuiApplication::restoreOverrideCursor();
+    showChart(data);
+}
+
+void MainWindow::selectPeriodOfAnyRecorder()
+{
+    selectPeriod(-1);
+}
+
+void MainWindow::selectPeriod(int recorder)
+{
+    PeriodDialog dialog(recorder, this);
+    connect(&dialog, &PeriodDialog::chartRequested, this, [this](int r, const QDateTime &from, const QDateTime &to) {
+        runCommand([&] { showPeriodChart(r, from, to); });
+    });
+    connect(&dialog, &PeriodDialog::printRequested, this, [this](int r, const QDateTime &from, const QDateTime &to) {
+        runCommand([&] { printPeriod(r, from, to); });
+    });
+    dialog.exec();
 }
 
 void MainWindow::closeProgram()

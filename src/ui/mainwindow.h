@@ -11,6 +11,9 @@
 #include <memory>
 
 class DeliveryReport;
+namespace chart {
+struct ChartData;
+}
 class DriveSearch;
 class ProgressWindow;
 class QMdiArea;
@@ -64,8 +67,12 @@ public:
     void exportDeliveryText(int id);
     // The printout header dialog.
     void editPrintHeader();
-    // The chart window of a delivery (a delivery card's chart button).
-    void showDeliveryChart(int id);
+    // The chart window, modal: of a delivery (an open one runs to the current
+    // time), and of a recorder's samples from `from` to `to` (both included).
+    void showDeliveryChart(int deliveryId);
+    void showPeriodChart(int recorder, const QDateTime &from, const QDateTime &to);
+    // The period selection, modal; a recorder number above 0 is preselected.
+    void selectPeriod(int recorder);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -83,6 +90,7 @@ private:
     void deleteSelectedRecorder();  // of the recorder list
     void showAllDeliveries();
     void showSelectedRecorderDeliveries();  // of the recorder list
+    void selectPeriodOfAnyRecorder();
     void changeProgramSettings();
     void closeProgram();
 
@@ -99,6 +107,7 @@ private:
     void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
     void showReport(DeliveryReport &report);
+    void showChart(chart::ChartData &data);
 
     struct ContextButton {
         QToolButton *button;

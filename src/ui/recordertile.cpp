@@ -109,8 +109,10 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
                              QStringLiteral("Обзор регистрации"), 8);
     deliveriesButton = boxButton(buttons, QStringLiteral("deliveriesButton"), QStringLiteral("delivery"),
                                  QStringLiteral("Рейс"), 48);
-    // Shown without a command.
-    reviewButton->setEnabled(false);
+    connect(reviewButton, &QToolButton::clicked, this, handlerSlot([this] {
+        if (auto *mainWindow = qobject_cast<MainWindow *>(window()))
+            mainWindow->selectPeriod(m_number);
+    }));
     connect(deliveriesButton, &QToolButton::clicked, this, commandSlot([this] {
         if (auto *mainWindow = qobject_cast<MainWindow *>(window()))
             mainWindow->openDeliveryBrowser(m_number);

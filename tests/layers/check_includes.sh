@@ -18,9 +18,10 @@ declare -A allowed=(
   [db]="core platform recorder db"
   [import]="core platform recorder db import"
   [reports]="core platform recorder db import reports"
-  [ui]="core platform recorder db import reports ui"
-  [cli]="core platform recorder db import reports cli"
-  [app]="core platform recorder db import reports ui app"
+  [chart]="core platform recorder db import reports chart"
+  [ui]="core platform recorder db import reports chart ui"
+  [cli]="core platform recorder db import reports chart cli"
+  [app]="core platform recorder db import reports chart ui app"
 )
 
 breaches=0

@@ -443,7 +443,7 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
     EXPECT_EQ(card->printButton->toolTip(), QStringLiteral("Печать"));
     EXPECT_EQ(card->exportButton->toolTip(), QStringLiteral("Wydruk"));
     EXPECT_EQ(card->chartButton->toolTip(), QStringLiteral("Рисунок"));
-    EXPECT_FALSE(card->chartButton->isEnabled());  // the chart window comes later
+    EXPECT_TRUE(card->chartButton->isEnabled());
 
     // The printout and export buttons pass the card's delivery on through the browser
     // (here to the test instead of the main window's modal preview and save dialog).

@@ -94,7 +94,7 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchSche
     const CommandControl buttons[] = {
         {"addRecorderButton", "Добавь регистратор", true},     {"recorderListButton", "Список регистраторов", true},
         {"recorderSetupButton", "Настройка параметров", true}, {"readOutButton", "Считывание регистрации", true},
-        {"deliveryListButton", "Список рейсов", true},        {"reviewButton", "Обзор регистрации", false},
+        {"deliveryListButton", "Список рейсов", true},         {"reviewButton", "Обзор регистрации", true},
         {"reportSetupButton", "Настройка отчета", true},
     };
     int top = -1;

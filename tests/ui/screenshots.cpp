@@ -2,6 +2,8 @@
 //   kriotrakr-screenshots OUTPUT_FOLDER
 // Run it with QT_QPA_PLATFORM=offscreen (or under Xvfb). It works on a fresh
 // direct-mode database in a temporary program folder with a few recorders.
+#include "chart/chartplot.h"
+#include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "import/registration.h"
 #include "db/settings.h"
@@ -10,11 +12,13 @@
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
 #include "import/import.h"
+#include "ui/chartwindow.h"
 #include "ui/daypage.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
 #include "ui/monthcalendar.h"
 #include "ui/mainwindow.h"
+#include "ui/perioddialog.h"
 #include "ui/pictures.h"
 #include "ui/progresswindow.h"
 #include "ui/readoutdialog.h"
@@ -140,68 +144,6 @@ void savePictures(const QString &folder)
     std::printf("%s\n", qPrintable(path));
 }
 
-// Saves the next modal dialog of type T once it is shown, then closes it with close.
-template <typename T>
-void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
-{
-    QTimer::singleShot(20, [=] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            save(dialog, folder, name);
-            close(*dialog);
-        } else if (tries > 0) {
-            saveModal<T>(folder, name, close, tries - 1);
-        }
-    });
-}
-
-// A day of samples of the first recorder, a minute apart, with alarms and doors.
-void addSamples()
-{
-    fb::Query q(dataModule().database, dataModule().editTransaction);
-    q.setNamedParams(false);
-    q.setSql(QStringLiteral(
-        "execute block as declare i integer = 0; declare p double precision; begin while (i < 1440) do begin "
-        "p = -18 + 4 * sin(i / 45.0); "
-        "insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
-        "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4) values (100231, "
-        "dateadd(:i minute to timestamp '2026-03-02 06:00:00'), 20, round(:p, 2), round(:p + 1.5, 2), "
-        "round(4 + 2 * cos(:i / 60.0), 2), -300, 0, 0, 0, 0, iif(mod(:i, 97) < 6, 1, 0), "
-        "iif(:p > -15, 1, iif(:p < -21.5, 2, 0)), 1, 0, iif(mod(:i, 131) < 4, 9, 8), -1, -1); "
-        "i = i + 1; end end"));
-    dataModule().executeAndCommit(q);
-}
-
-void saveReports(QWidget *window, const QString &out)
-{
-    writePrintoutHeader(dataModule(), QStringLiteral("ООО «Холод-Транс»\nг. Москва, ул. Складская, 12"));
-    {
-        PrintHeaderDialog header(window);
-        header.show();
-        save(&header, out, QStringLiteral("print-header-dialog.png"));
-    }
-    addSamples();
-    const QDateTime from = QDateTime(QDate(2026, 3, 2), QTime(6, 0), Qt::UTC);
-    std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), 100231, from, from.addDays(1));
-    report->fetchAll();
-    {
-        ReportPreview preview(report->layout(), nullptr, report->texts().trip, window);
-        preview.resize(1600, 1000);
-        preview.show();
-        save(&preview, out, QStringLiteral("report-preview.png"));
-    }
-    // The first page as paper, at 120 dpi.
-    QImage page(992, 1403, QImage::Format_RGB32);
-    page.setDotsPerMeterX(4724);
-    page.setDotsPerMeterY(4724);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    report->layout().drawPage(painter, 0);
-    painter.end();
-    const QString path = QDir(out).filePath(QStringLiteral("report-page-1.png"));
-    if (page.save(path))
-        std::printf("%s\n", qPrintable(path));
-}
-
 // Processes events until the condition holds (at most 20 s).
 void waitFor(const std::function<bool()> &condition)
 {
@@ -258,6 +200,88 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     runCommand([&] { browser->showDay(browser->largeCalendar->year(), browser->largeCalendar->month(), busiest); });
     waitFor([browser] { return browser->currentDayPage() && !browser->currentDayPage()->loading(); });
     save(&window, out, QStringLiteral("delivery-browser-day.png"));
+}
+
+// The chart window of the first delivery with a read-out in the middle of the
+// plot, and the period selection with a recorder picked.
+void saveChartAndPeriod(MainWindow &window, const QString &out)
+{
+    runCommand([] { writePrintoutHeader(dataModule(), QStringLiteral("ООО Холодтранс\nг. Москва, ул. Складская 5")); });
+    std::optional<chart::ChartData> data;
+    runCommand([&data] { data = chart::loadDelivery(dataModule(), 1); });
+    if (data) {
+        ChartWindow chartWindow(*data, &window);
+        chartWindow.show();
+        settle();
+        const QRect plot = chartWindow.plot->axisRect()->rect();
+        chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.42, plot.center().y()));
+        save(&chartWindow, out, QStringLiteral("chart-window.png"));
+    }
+    PeriodDialog period(100245, &window);
+    period.show();
+    save(&period, out, QStringLiteral("period-dialog.png"));
+}
+
+// A day of samples of the first recorder, a minute apart, with alarms and doors.
+void addSamples()
+{
+    fb::Query q(dataModule().database, dataModule().editTransaction);
+    q.setNamedParams(false);
+    q.setSql(QStringLiteral(
+        "execute block as declare i integer = 0; declare p double precision; begin while (i < 1440) do begin "
+        "p = -18 + 4 * sin(i / 45.0); "
+        "insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
+        "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4) values (100231, "
+        "dateadd(:i minute to timestamp '2026-03-02 06:00:00'), 20, round(:p, 2), round(:p + 1.5, 2), "
+        "round(4 + 2 * cos(:i / 60.0), 2), -300, 0, 0, 0, 0, iif(mod(:i, 97) < 6, 1, 0), "
+        "iif(:p > -15, 1, iif(:p < -21.5, 2, 0)), 1, 0, iif(mod(:i, 131) < 4, 9, 8), -1, -1); "
+        "i = i + 1; end end"));
+    dataModule().executeAndCommit(q);
+}
+
+void saveReports(QWidget *window, const QString &out)
+{
+    writePrintoutHeader(dataModule(), QStringLiteral("ООО «Холод-Транс»\nг. Москва, ул. Складская, 12"));
+    {
+        PrintHeaderDialog header(window);
+        header.show();
+        save(&header, out, QStringLiteral("print-header-dialog.png"));
+    }
+    addSamples();
+    const QDateTime from = QDateTime(QDate(2026, 3, 2), QTime(6, 0), Qt::UTC);
+    std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), 100231, from, from.addDays(1));
+    report->fetchAll();
+    {
+        ReportPreview preview(report->layout(), nullptr, report->texts().trip, window);
+        preview.resize(1600, 1000);
+        preview.show();
+        save(&preview, out, QStringLiteral("report-preview.png"));
+    }
+    // The first page as paper, at 120 dpi.
+    QImage page(992, 1403, QImage::Format_RGB32);
+    page.setDotsPerMeterX(4724);
+    page.setDotsPerMeterY(4724);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    report->layout().drawPage(painter, 0);
+    painter.end();
+    const QString path = QDir(out).filePath(QStringLiteral("report-page-1.png"));
+    if (page.save(path))
+        std::printf("%s\n", qPrintable(path));
+}
+
+// Saves the next modal dialog of type T once it is shown, then closes it with close.
+template <typename T>
+void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
+{
+    QTimer::singleShot(20, [=] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            save(dialog, folder, name);
+            close(*dialog);
+        } else if (tries > 0) {
+            saveModal<T>(folder, name, close, tries - 1);
+        }
+    });
 }
 
 } // namespace
@@ -399,6 +423,7 @@ int main(int argc, char **argv)
         window.progressWindow()->hide();
 
         saveDeliveryBrowser(window, out);
+        saveChartAndPeriod(window, out);
         saveReports(&window, out);
     }
     runCommand([] { dataModule().database.close(); });

@@ -7,6 +7,7 @@
 #include "support/recorderdrive.h"
 #include "ui/mainwindow.h"
 #include "ui/recorderdialog.h"
+#include "ui/perioddialog.h"
 #include "ui/recordertile.h"
 
 #include <QLabel>
@@ -122,6 +123,29 @@ TEST_P(Tiles, ATileWhoseDriveGoesDuringItsDialogOutlivesTheDialog)
         drive.pullOut();
         ASSERT_TRUE(tileCount(0));
     }
+    EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// The same for the period selection that a registered recorder's tile opens.
+TEST_P(Tiles, ATileWhoseDriveGoesDuringItsPeriodSelectionOutlivesIt)
+{
+    RecorderRow row;
+    row.number = 4715;
+    row.name = QStringLiteral("Вольво");
+    insertRecorder(dataModule(), row);
+    RecorderDrive drive(RecorderDrive::simulated(4715));
+    ASSERT_TRUE(tileCount(1));
+    const QPointer<RecorderTile> tile = tiles().first();
+    ASSERT_TRUE(tile->registered());
+    bool goneBehindTheDialog = false;
+    uitest::whenModal<PeriodDialog>([&](PeriodDialog &d) {
+        drive.pullOut();
+        goneBehindTheDialog = tileCount(0) && searchesEnded(2);
+        d.closeButton->click();
+    });
+    tile->reviewButton->click();
+    EXPECT_TRUE(goneBehindTheDialog);
+    ASSERT_TRUE(uitest::waitUntil([&] { return tile.isNull(); }));
     EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,0 +1,171 @@
+#include "chart/chartplot.h"
+
+#include "core/walltime.h"
+#include "db/printoutheader.h"
+#include "db/recorders.h"
+#include "db/reportdata.h"
+#include "reports/deliveryreport.h"
+
+namespace chart {
+
+namespace {
+
+// Neighbouring points at least this far apart get their point marks.
+constexpr double kPointMarkSpacing = 6.0;
+constexpr double kPointMarkSize = 4.0;
+
+QStringList headerTitleLines(const QString &stored)
+{
+    QString text = stored;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.remove(QLatin1Char('\r'));
+    QStringList lines = text.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QFont arialBold(int pixels)
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(true);
+    return f;
+}
+
+} // namespace
+
+QColor probeColour(int k)
+{
+    static const QColor colours[4] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 0), QColor(0, 0, 255)};
+    return colours[k];
+}
+
+ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    ChartData chart;
+    chart.from = from;
+    chart.to = to;
+    chart.titleLines = headerTitleLines(readPrintoutHeader(dm).value_or(QString()));
+    chart.titleLines << tripLine(QStringLiteral("Рейс:"), from, to);
+    const std::optional<RecorderRow> row = readRecorder(dm, recorder);
+    chart.titleLines << QStringLiteral("Название:       ") + (row ? row->name : QString());
+    buildSeries(chart, readSamples(dm, recorder, from, to), row ? row->probeNames : std::array<QString, 4>{});
+    return chart;
+}
+
+std::optional<ChartData> loadDelivery(DataModule &dm, int id)
+{
+    const std::optional<DeliverySpan> d = readDeliverySpan(dm, id);
+    if (!d)
+        return std::nullopt;
+    return loadPeriod(dm, d->recorder, d->start, chartEnd(d->start, d->end, wallTimeNow()));
+}
+
+Plot::Plot(QWidget *parent) : QCustomPlot(parent)
+{
+    setBackground(Qt::white);
+    setNoAntialiasingOnDrag(true);
+    plotLayout()->insertRow(0);
+    m_title = new QCPTextElement(this, QString(), arialBold(13));
+    m_title->setTextColor(Qt::black);
+    plotLayout()->addElement(0, 0, m_title);
+
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+    ticker->setDateTimeSpec(Qt::UTC);  // the times are naive wall-clock values
+    xAxis->setTicker(ticker);
+    xAxis->setTickLabelFont(arialBold(11));
+
+    yAxis->setNumberFormat(QStringLiteral("f"));
+    yAxis->setNumberPrecision(1);
+    const QColor maroon(128, 0, 0);
+    yAxis->setTickLabelFont(arialBold(11));
+    yAxis->setTickLabelColor(maroon);
+
+    yAxis2->setLabel(QStringLiteral("%"));
+    yAxis2->setLabelFont(arialBold(11));
+    yAxis2->setTickLabelFont(arialBold(11));
+    yAxis2->setLabelColor(Qt::blue);
+    yAxis2->setTickLabelColor(Qt::blue);
+    yAxis2->setRange(0, 100);
+
+    for (int k = 0; k < 4; ++k) {
+        QCPGraph *g = addGraph(xAxis, yAxis);
+        g->setPen(QPen(probeColour(k), 1));
+        g->setAdaptiveSampling(true);
+        m_graphs[size_t(k)] = g;
+    }
+    legend->setVisible(true);
+    legend->setFont(arialBold(11));
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { updatePointMarks(); });
+}
+
+void Plot::showChart(ChartData &data)
+{
+    m_chart.from = data.from;
+    m_chart.to = data.to;
+    m_chart.titleLines = data.titleLines;
+    m_chart.leftLow = data.leftLow;
+    m_chart.leftHigh = data.leftHigh;
+    m_title->setText(data.titleLines.join(QLatin1Char('\n')));
+    legend->clearItems();
+    for (size_t k = 0; k < 4; ++k) {
+        ProbeSeries &p = data.probes[k];
+        QCPGraph *g = m_graphs[k];
+        g->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
+        g->setData(p.keys, p.values, true);
+        p.keys = {};
+        p.values = {};
+        g->setName(p.name);
+        g->setVisible(p.present);
+        if (p.present)
+            g->addToLegend();
+        m_chart.probes[k].name = p.name;
+        m_chart.probes[k].present = p.present;
+        m_chart.probes[k].rightAxis = p.rightAxis;
+    }
+    legend->setVisible(legend->itemCount() > 0);
+    yAxis2->setVisible(m_chart.anyRightAxis());
+    showWholeRange();
+}
+
+void Plot::showWholeRange()
+{
+    double from = axisTime(m_chart.from);
+    double to = axisTime(m_chart.to);
+    if (to - from < 1) {  // a span of one moment: a minute on either side
+        from -= 60;
+        to += 60;
+    }
+    xAxis->setRange(from, to);
+    yAxis->setRange(m_chart.leftLow, m_chart.leftHigh);
+    yAxis2->setRange(0, 100);
+}
+
+void Plot::updatePointMarks()
+{
+    const double width = axisRect()->width();
+    const QCPRange range = xAxis->range();
+    for (QCPGraph *g : m_graphs) {
+        const auto data = g->data();
+        const int visible = int(data->findEnd(range.upper, false) - data->findBegin(range.lower, false));
+        const bool marks = visible > 0 && width / std::max(1, visible - 1) >= kPointMarkSpacing;
+        g->setScatterStyle(marks ? QCPScatterStyle(QCPScatterStyle::ssSquare, kPointMarkSize)
+                                 : QCPScatterStyle(QCPScatterStyle::ssNone));
+    }
+}
+
+bool renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
+{
+    Plot plot;
+    plot.resize(size);
+    plot.showChart(data);
+    // The first layout places the axis rectangle that the point marks depend on.
+    plot.replot();
+    plot.replot();
+    return pdf ? plot.savePdf(path, size.width(), size.height()) : plot.savePng(path, size.width(), size.height());
+}
+
+} // namespace chart

@@ -1,0 +1,56 @@
+#pragma once
+// The common chart's plot: the title block, the four probe lines against time
+// (red, green, black, blue), the temperature axis on the left, the percent axis
+// of unscaled probes on the right, and the legend. The chart window adds its
+// controls around it; the command-line tool renders it to a file.
+#include "chart/chartdata.h"
+
+#include <qcustomplot.h>
+
+#include <optional>
+
+class DataModule;
+
+namespace chart {
+
+// The chart of a recorder's samples from `from` to `to` (both included), with the
+// title lines: the printout header's lines, the trip line and the recorder's name.
+ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
+// The chart of a delivery (an open one runs to the current time); nothing when
+// the delivery does not exist.
+std::optional<ChartData> loadDelivery(DataModule &dm, int id);
+
+// The line colour of probe k (0 to 3).
+QColor probeColour(int k);
+
+class Plot : public QCustomPlot {
+    Q_OBJECT
+public:
+    explicit Plot(QWidget *parent = nullptr);
+
+    // Shows the chart: the series take over the data's points (its point lists
+    // are left empty), the absent probes are hidden, the whole range is shown.
+    void showChart(ChartData &data);
+    const ChartData &chart() const { return m_chart; }
+
+    QCPGraph *probeGraph(int k) const { return m_graphs[size_t(k)]; }
+    QCPTextElement *title() const { return m_title; }
+
+    // The time axis from the start to the end, the temperature axis over the
+    // extremes, the right axis 0 to 100.
+    void showWholeRange();
+
+private:
+    // Point marks only where neighbouring points lie apart enough to tell them.
+    void updatePointMarks();
+
+    ChartData m_chart;
+    QCPTextElement *m_title;
+    std::array<QCPGraph *, 4> m_graphs{};
+};
+
+// Renders the chart as a PNG or PDF file of the given size in pixels; false when
+// the file cannot be written.
+bool renderChart(ChartData &data, const QString &path, QSize size, bool pdf);
+
+} // namespace chart

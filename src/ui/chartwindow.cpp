@@ -1,0 +1,288 @@
+#include "ui/chartwindow.h"
+
+#include "chart/chartplot.h"
+#include "core/walltime.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kPanelHeight = 101;
+constexpr int kBoxWidth = 185;
+constexpr int kBoxSpacing = 16;
+constexpr double kMarkerRadius = 4.0;
+
+QString probeCaption(const QString &name, const std::optional<double> &value)
+{
+    if (!value)
+        return name;
+    return name + QLatin1Char(' ') + QLocale().toString(*value, 'f', 1);
+}
+
+} // namespace
+
+ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("chartWindow"));
+    setWindowTitle(QStringLiteral("Рисунок"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
+    setModal(true);
+    setWindowState(Qt::WindowMaximized);
+
+    plot = new chart::Plot(this);
+    plot->setObjectName(QStringLiteral("chart"));
+    plot->setMouseTracking(true);
+    plot->installEventFilter(this);
+    plot->setInteractions(QCP::iRangeZoom);
+    plot->axisRect()->setRangeZoom(Qt::Horizontal);  // the wheel zooms time around the pointer
+    plot->axisRect()->setRangeZoomAxes(plot->xAxis, plot->yAxis);
+    plot->setSelectionRectMode(QCP::srmZoom);  // a rectangle drawn with the left button
+    plot->selectionRect()->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+
+    // The markers lie on a buffered layer of their own: a new read-out redraws
+    // only them.
+    plot->addLayer(QStringLiteral("markers"), plot->layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
+    m_markerLayer = plot->layer(QStringLiteral("markers"));
+    m_markerLayer->setMode(QCPLayer::lmBuffered);
+    for (int k = 0; k < 4; ++k) {
+        auto *m = new QCPItemTracer(plot);
+        m->setLayer(m_markerLayer);
+        m->setStyle(QCPItemTracer::tsCircle);
+        m->setSize(2 * kMarkerRadius);
+        m->setPen(QPen(Qt::black, 1));
+        m->setBrush(k < 3 ? QColor(0, 255, 0) : QColor(0, 255, 255));  // lime, aqua
+        m->setSelectable(false);
+        m->setVisible(false);
+        m_markers[size_t(k)] = m;
+    }
+    connect(plot, &QCustomPlot::beforeReplot, this, [this] { placeMarkers(); });
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("bottomPanel"));
+    panel->setFixedHeight(kPanelHeight);
+    for (int k = 0; k < 4; ++k) {
+        auto *box = new QCheckBox(panel);
+        box->setObjectName(QStringLiteral("probeBox%1").arg(k + 1));
+        box->setGeometry(8, 4 + k * kBoxSpacing, kBoxWidth, kBoxSpacing);
+        box->hide();
+        connect(box, &QCheckBox::toggled, this, [this, k](bool on) { showProbe(k, on); });
+        probeBoxes[size_t(k)] = box;
+    }
+    markerTimeLabel = new QLabel(QStringLiteral("..."), panel);
+    markerTimeLabel->setObjectName(QStringLiteral("markerTimeLabel"));
+    markerTimeLabel->setGeometry(8 + kBoxWidth + 16, 4, 260, kBoxSpacing);
+    QFont bold = markerTimeLabel->font();
+    bold.setBold(true);
+    markerTimeLabel->setFont(bold);
+
+    closeButton = new QPushButton(QStringLiteral("Закрой"), panel);
+    closeButton->setObjectName(QStringLiteral("closeButton"));
+    previewButton = new QPushButton(QStringLiteral("Предварительный просмотр печати"), panel);
+    previewButton->setObjectName(QStringLiteral("previewButton"));
+    wholeRangeButton = new QPushButton(QStringLiteral("Весь диапазон"), panel);
+    wholeRangeButton->setObjectName(QStringLiteral("wholeRangeButton"));
+    wholeRangeButton->setToolTip(QStringLiteral("Вернуться ко всему диапазону (или двойной щелчок по рисунку)"));
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(previewButton, &QPushButton::clicked, this, [this] { showPrintPreview(); });
+    connect(wholeRangeButton, &QPushButton::clicked, this, [this] { showWholeRange(); });
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(closeButton);
+    buttons->addWidget(previewButton);
+    buttons->addWidget(wholeRangeButton);
+    buttons->addStretch();
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(8, 0, 8, 6);
+    panelLayout->addStretch();
+    panelLayout->addLayout(buttons);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(plot, 1);
+    layout->addWidget(panel);
+
+    m_readOutTimer = new QTimer(this);
+    m_readOutTimer->setSingleShot(true);
+    m_readOutTimer->setInterval(ReadOutDelay);
+    connect(m_readOutTimer, &QTimer::timeout, this, [this] {
+        if (m_readOutBusy)
+            return;
+        m_readOutBusy = true;
+        const auto done = qScopeGuard([this] { m_readOutBusy = false; });
+        readOutAt(m_mousePosition);
+    });
+
+    plot->showChart(data);
+    for (int k = 0; k < 4; ++k) {
+        const chart::ProbeSeries &p = plot->chart().probes[size_t(k)];
+        QCheckBox *box = probeBoxes[size_t(k)];
+        box->setText(p.name);
+        box->setChecked(p.present);
+        box->setVisible(p.present);
+    }
+    plot->replot();
+}
+
+void ChartWindow::showProbe(int k, bool shown)
+{
+    plot->probeGraph(k)->setVisible(shown && plot->chart().probes[size_t(k)].present);
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void ChartWindow::showWholeRange()
+{
+    plot->showWholeRange();
+    plot->replot();
+}
+
+bool ChartWindow::readOutPending() const
+{
+    return m_readOutTimer->isActive();
+}
+
+bool ChartWindow::markerShown(int k) const
+{
+    return m_markers[size_t(k)]->visible();
+}
+
+void ChartWindow::readOutAt(const QPointF &position)
+{
+    const double t = plot->xAxis->pixelToCoord(position.x());
+    const QCPRange range = plot->xAxis->range();
+    std::array<std::optional<chart::FoundPoint>, 4> found;
+    for (int k = 0; k < 4; ++k) {
+        if (!plot->chart().probes[size_t(k)].present)
+            continue;
+        const QSharedPointer<QCPGraphDataContainer> data = plot->probeGraph(k)->data();
+        const auto first = data->constBegin();
+        const int i = chart::readOutPoint(
+            data->size(), [&](int j) { return (first + j)->key; }, [&](int j) { return (first + j)->value; },
+            range.lower, range.upper, t);
+        if (i >= 0)
+            found[size_t(k)] = chart::FoundPoint{(first + i)->key, (first + i)->value};
+    }
+    const std::optional<double> previous = m_readOut.markerTime;
+    m_readOut = chart::combineReadOut(found);
+    for (int k = 0; k < 4; ++k)
+        probeBoxes[size_t(k)]->setText(probeCaption(plot->chart().probes[size_t(k)].name, m_readOut.values[size_t(k)]));
+    markerTimeLabel->setText(m_readOut.markerTime ? dateTimeText(wallTimeFromSecs(qint64(*m_readOut.markerTime)))
+                                                  : QString());
+    placeMarkers();
+    if (previous != m_readOut.markerTime || m_readOut.markerTime)
+        m_markerLayer->replot();
+}
+
+// The markers at the read-out's time, each on its probe's own axes, shown when
+// that time lies strictly inside the plot horizontally.
+void ChartWindow::placeMarkers()
+{
+    for (int k = 0; k < 4; ++k) {
+        QCPItemTracer *m = m_markers[size_t(k)];
+        const std::optional<double> &value = m_readOut.values[size_t(k)];
+        bool shown = m_readOut.markerTime && value && plot->probeGraph(k)->visible();
+        if (shown) {
+            m->position->setAxes(plot->xAxis, plot->probeGraph(k)->valueAxis());
+            m->position->setCoords(*m_readOut.markerTime, *value);
+            const double x = plot->xAxis->coordToPixel(*m_readOut.markerTime);
+            shown = x > plot->axisRect()->left() && x < plot->axisRect()->right();
+        }
+        m->setVisible(shown);
+    }
+}
+
+void ChartWindow::mouseMoved(QMouseEvent *event)
+{
+    m_readOutTimer->stop();
+    m_mousePosition = event->position();
+    if (event->buttons() == Qt::NoButton && event->modifiers() == Qt::NoModifier && !m_readOutBusy)
+        m_readOutTimer->start();
+}
+
+// The right button drags the chart; a double click returns to the whole range.
+// The other mouse input goes to the plot: the left button's zoom rectangle and
+// the wheel's zoom on time.
+bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != plot)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        m_readOutTimer->stop();
+        if (e->button() == Qt::RightButton) {
+            m_panning = true;
+            m_panFrom = e->position();
+            plot->setCursor(Qt::ClosedHandCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        mouseMoved(e);
+        if (m_panning) {
+            const QPointF to = e->position();
+            plot->xAxis->moveRange(plot->xAxis->pixelToCoord(m_panFrom.x()) - plot->xAxis->pixelToCoord(to.x()));
+            plot->yAxis->moveRange(plot->yAxis->pixelToCoord(m_panFrom.y()) - plot->yAxis->pixelToCoord(to.y()));
+            m_panFrom = to;
+            plot->replot(QCustomPlot::rpQueuedReplot);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_panning && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
+            m_panning = false;
+            plot->unsetCursor();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            showWholeRange();
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// One page: the chart stretched over the printable page, on a transparent
+// background; printed through the system's print dialog of the preview.
+void ChartWindow::showPrintPreview()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    plot->setBackground(Qt::NoBrush);
+    const auto restore = qScopeGuard([this] {
+        plot->setBackground(Qt::white);
+        plot->replot();
+    });
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("chartPrintPreview"));
+    preview.setWindowTitle(QStringLiteral("Предварительный просмотр печати"));
+    preview.setWindowState(Qt::WindowMaximized);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
+        QCPPainter painter(p);
+        const QRectF page = p->pageRect(QPrinter::DevicePixel);
+        const int width = plot->width();
+        const int height = plot->height();
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.scale(page.width() / width, page.height() / height);
+        plot->toPainter(&painter, width, height);
+    });
+    preview.exec();
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The chart window: the common chart of a delivery or a period over the whole
+// window, with a check box per probe that shows or hides its line, the read-out
+// of the values under the resting mouse with markers on the lines, zoom and pan,
+// and the print preview.
+#include "chart/chartdata.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QCPItemTracer;
+class QCPLayer;
+class QLabel;
+class QPushButton;
+class QTimer;
+namespace chart {
+class Plot;
+}
+
+class ChartWindow : public QDialog {
+    Q_OBJECT
+public:
+    // Takes the chart's points over (data's point lists are left empty).
+    explicit ChartWindow(chart::ChartData &data, QWidget *parent = nullptr);
+
+    // How long the mouse rests before the read-out, in milliseconds.
+    static constexpr int ReadOutDelay = 300;
+
+    chart::Plot *plot;
+    std::array<QCheckBox *, 4> probeBoxes{};
+    QLabel *markerTimeLabel;
+    QPushButton *closeButton;
+    QPushButton *previewButton;
+    QPushButton *wholeRangeButton;
+
+    // The read-out at a pixel position of the plot, as the resting mouse runs it.
+    void readOutAt(const QPointF &position);
+    const chart::ReadOut &readOut() const { return m_readOut; }
+    bool readOutPending() const;
+    // Whether the marker of probe k is drawn now.
+    bool markerShown(int k) const;
+    // Back to the whole time range and the temperature extremes.
+    void showWholeRange();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void mouseMoved(QMouseEvent *event);
+    void showProbe(int k, bool shown);
+    void placeMarkers();
+    void showPrintPreview();
+
+    QTimer *m_readOutTimer;
+    QPointF m_mousePosition;
+    bool m_readOutBusy = false;
+    chart::ReadOut m_readOut;
+    QCPLayer *m_markerLayer;
+    std::array<QCPItemTracer *, 4> m_markers{};
+    bool m_panning = false;
+    QPointF m_panFrom;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// The period selection: one recorder and a span from a date and time to a date
+// and time, for the chart or the printout of the recorder's samples over it. The
+// dialog stays open after each request.
+#include <QDateTime>
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QTimeEdit;
+class QToolButton;
+
+class PeriodDialog : public QDialog {
+    Q_OBJECT
+public:
+    // Lists the recorders by name; a recorder number above 0 is preselected.
+    explicit PeriodDialog(int recorder, QWidget *parent = nullptr);
+
+    // The recorder picked, or 0 when none is.
+    int selectedRecorder() const;
+    QDateTime periodStart() const;
+    QDateTime periodEnd() const;
+
+    QComboBox *recorderBox;
+    QDateEdit *fromDateEdit;
+    QTimeEdit *fromTimeEdit;
+    QDateEdit *toDateEdit;
+    QTimeEdit *toTimeEdit;
+    QToolButton *chartButton;
+    QToolButton *printButton;
+    QToolButton *closeButton;
+
+signals:
+    void chartRequested(int recorder, const QDateTime &from, const QDateTime &to);
+    void printRequested(int recorder, const QDateTime &from, const QDateTime &to);
+
+private:
+    // The checks of both requests, in order: a recorder is picked, the start is
+    // not later than the end. False after telling the user what is missing.
+    bool checkRequest();
+};
