@@ -85,10 +85,7 @@ DeliveryCard::DeliveryCard(QWidget *parent) : QFrame(parent)
         cardButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 279);
     connect(printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
     connect(exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
-    chartButton->setEnabled(true);
     connect(chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
-    // The chart window is not part of the program yet.
-    chartButton->setEnabled(false);
 }
 
 QString DeliveryCard::periodText(const DeliveryListing &delivery)
