@@ -163,8 +163,8 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
     const QFont value = smallFixedFont();
     // Column left edges and widths (mm): name, readings, minimum, maximum, mean,
     // mean kinetic temperature, high alarm, low alarm.
-    constexpr double left[8] = {1.1, 31.0, 47.0, 82.0, 117.0, 132.0, 147.0, 163.0};
-    constexpr double width[8] = {29.0, 15.0, 34.0, 34.0, 14.5, 14.5, 15.5, 15.9};
+    constexpr double left[8] = {1.1, 29.0, 44.0, 78.0, 112.0, 127.0, 142.0, 161.0};
+    constexpr double width[8] = {27.5, 14.5, 33.0, 33.0, 14.5, 14.5, 18.5, 18.5};
 
     report::Band band;
     band.onlyWithRows = true;
@@ -215,7 +215,7 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
         anyDoor = anyDoor || d.has_value();
     if (anyDoor) {
         cell(0, y, kSummaryLine, QStringLiteral("Дверь"), heading, leftAlign);
-        cell(1, y, kSummaryLine, QStringLiteral("Открываний"), heading, right);
+        cell(1, y, kSummaryLine, QStringLiteral("Открытий"), heading, right);
         cell(2, y, kSummaryLine, QStringLiteral("Открыта"), heading, right);
         band.lines << QLineF(0, y + kSummaryLine + 0.3, kWidth, y + kSummaryLine + 0.3);
         y += kSummaryLine + 0.6;
