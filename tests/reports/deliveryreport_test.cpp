@@ -236,7 +236,7 @@ TEST_P(DeliveryReportTest, SummaryFollowsTheClosingLine)
         QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:02:00"),
         QStringLiteral("Датчик 4 4 1.00 1.00 1.00 1.00 0:01:00 0:00:00"),
         QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:00:00"),
-        QStringLiteral("Дверь Открываний Открыта"),
+        QStringLiteral("Дверь Открытий Открыта"),
         QStringLiteral("Д 1 2 0:03:00"),
         QStringLiteral("Задняя 1 0:03:00"),
     };
