@@ -46,6 +46,7 @@ int cmdSimulate(const Options &o);
 
 // Report commands.
 int cmdReport(const Options &o);
+int cmdSummary(const Options &o);
 int cmdExport(const Options &o);
 int cmdPrintHeader(const Options &o);
 

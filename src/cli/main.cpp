@@ -62,6 +62,15 @@ const Command kCommands[] = {
      "  report --delivery ID --pdf OUT\n"
      "  report --recorder N --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\" --pdf OUT\n"
      "                          write the delivery report of a delivery or a period as PDF\n"},
+    {"summary", cmdSummary,
+     "  summary --delivery ID\n"
+     "  summary --recorder N --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\"\n"
+     "                          the summary of a delivery or a period, tab-separated:\n"
+     "                          probe, number, name, readings, min, time of min, max, time of max,\n"
+     "                          mean, mean kinetic temperature (degrees only), seconds in high alarm,\n"
+     "                          seconds in low alarm; door, number, name, seconds open, openings.\n"
+     "                          A sample lasts until the next, at most twice the most common\n"
+     "                          interval; the last one interval\n"},
     {"export", cmdExport, "  export ID OUT           write the samples of a delivery as a text file (Windows-1251)\n"},
     {"print-header", cmdPrintHeader,
      "  print-header [--set TEXT]\n"

@@ -1,15 +1,19 @@
-// Report commands: report (PDF of a delivery or a period), export (the text
-// export of a delivery), print-header (show or set the printout header).
+// Report commands: report (PDF of a delivery or a period), summary (the summary
+// of a delivery or a period), export (the text export of a delivery),
+// print-header (show or set the printout header).
 #include "cli/commands.h"
 
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/printoutheader.h"
+#include "db/recorders.h"
+#include "db/reportdata.h"
 #include "reports/deliveryreport.h"
 #include "reports/output.h"
 #include "reports/textexport.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace cli {
 
@@ -31,62 +35,152 @@ bool parseId(const QString &text, int &id)
 
 } // namespace
 
-int cmdReport(const Options &o)
+namespace {
+
+// The samples a report or summary covers: a delivery, or a recorder's period.
+struct SampleRange {
+    bool byDelivery = false;
+    int delivery = 0;
+    int recorder = 0;
+    QDateTime start, end;
+};
+
+// Parses "--delivery ID" or "--recorder N --from T --to T", plus the options
+// named in `extra` (each with a value, stored in `extraValues`). Returns the
+// exit status when the arguments are wrong, nothing when they are right.
+std::optional<int> parseRange(const QString &command, QStringList args, SampleRange &range,
+                              const QStringList &extra, QStringList &extraValues)
 {
-    QString delivery, recorder, from, to, pdf;
-    QStringList args = o.args;
+    QString delivery, recorder, from, to;
+    extraValues = QStringList(extra.size());
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
         QString *target = a == QLatin1String("--delivery") ? &delivery
                           : a == QLatin1String("--recorder") ? &recorder
                           : a == QLatin1String("--from")     ? &from
                           : a == QLatin1String("--to")       ? &to
-                          : a == QLatin1String("--pdf")      ? &pdf
+                          : extra.contains(a)                ? &extraValues[extra.indexOf(a)]
                                                              : nullptr;
         if (!target)
-            return usageError(QStringLiteral("report: unknown argument ") + a);
+            return usageError(command + QStringLiteral(": unknown argument ") + a);
         if (args.isEmpty())
-            return usageError(QStringLiteral("report: ") + a + QStringLiteral(" needs a value"));
+            return usageError(command + QStringLiteral(": ") + a + QStringLiteral(" needs a value"));
         *target = args.takeFirst();
     }
-    if (pdf.isEmpty())
-        return usageError(QStringLiteral("report: --pdf OUT is required"));
-    const bool byDelivery = !delivery.isEmpty();
-    if (byDelivery == !recorder.isEmpty() || (byDelivery && (!from.isEmpty() || !to.isEmpty())) ||
-        (!byDelivery && (from.isEmpty() || to.isEmpty())))
-        return usageError(QStringLiteral("report: give either --delivery ID or --recorder N --from T --to T"));
-    int id = 0;
-    int number = 0;
-    QDateTime start, end;
-    if (byDelivery && !parseId(delivery, id))
-        return usageError(QStringLiteral("report: the delivery id must be a positive whole number"));
-    if (!byDelivery) {
-        if (!parseId(recorder, number))
-            return usageError(QStringLiteral("report: the recorder number must be a positive whole number"));
-        start = parseMoment(from);
-        end = parseMoment(to);
-        if (!start.isValid() || !end.isValid())
-            return usageError(QStringLiteral("report: times are written \"YYYY-MM-DD HH:MM:SS\""));
-        if (start > end) {
+    for (int i = 0; i < extra.size(); ++i)
+        if (extraValues[i].isEmpty())
+            return usageError(command + QStringLiteral(": ") + extra[i] + QStringLiteral(" OUT is required"));
+    range.byDelivery = !delivery.isEmpty();
+    if (range.byDelivery == !recorder.isEmpty() || (range.byDelivery && (!from.isEmpty() || !to.isEmpty())) ||
+        (!range.byDelivery && (from.isEmpty() || to.isEmpty())))
+        return usageError(command + QStringLiteral(": give either --delivery ID or --recorder N --from T --to T"));
+    if (range.byDelivery && !parseId(delivery, range.delivery))
+        return usageError(command + QStringLiteral(": the delivery id must be a positive whole number"));
+    if (!range.byDelivery) {
+        if (!parseId(recorder, range.recorder))
+            return usageError(command + QStringLiteral(": the recorder number must be a positive whole number"));
+        range.start = parseMoment(from);
+        range.end = parseMoment(to);
+        if (!range.start.isValid() || !range.end.isValid())
+            return usageError(command + QStringLiteral(": times are written \"YYYY-MM-DD HH:MM:SS\""));
+        if (range.start > range.end) {
             err(QStringLiteral("the start %1 is later than the end %2").arg(from, to));
             return ExitError;
         }
     }
+    return std::nullopt;
+}
+
+// A number of the summary: a point and two decimals.
+QString summaryNumber(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
+}
+
+QString summaryTime(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+} // namespace
+
+int cmdReport(const Options &o)
+{
+    SampleRange range;
+    QStringList pdf;
+    if (const std::optional<int> status =
+            parseRange(QStringLiteral("report"), o.args, range, {QStringLiteral("--pdf")}, pdf))
+        return *status;
     DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
         return ExitError;
-    std::unique_ptr<DeliveryReport> report =
-        byDelivery ? DeliveryReport::forDelivery(dm, id) : DeliveryReport::forPeriod(dm, number, start, end);
+    std::unique_ptr<DeliveryReport> report = range.byDelivery
+                                                 ? DeliveryReport::forDelivery(dm, range.delivery)
+                                                 : DeliveryReport::forPeriod(dm, range.recorder, range.start, range.end);
     if (!report) {
-        err(QStringLiteral("there is no delivery %1").arg(id));
+        err(QStringLiteral("there is no delivery %1").arg(range.delivery));
         return ExitError;
     }
     report->fetchAll();
-    report::writePdfFile(report->layout(), pdf, report->texts().trip);
+    report::writePdfFile(report->layout(), pdf[0], report->texts().trip);
     out(QStringLiteral("%1: %2 page(s), %3 sample(s)")
-            .arg(pdf)
+            .arg(pdf[0])
             .arg(report->layout().pageCount())
             .arg(report->sampleCount()));
+    return ExitOk;
+}
+
+int cmdSummary(const Options &o)
+{
+    SampleRange range;
+    QStringList none;
+    if (const std::optional<int> status = parseRange(QStringLiteral("summary"), o.args, range, {}, none))
+        return *status;
+    DataModule &dm = dataModule();
+    if (!openDatabase(o, dm))
+        return ExitError;
+    if (range.byDelivery) {
+        const std::optional<DeliverySpan> d = readDeliverySpan(dm, range.delivery);
+        if (!d) {
+            err(QStringLiteral("there is no delivery %1").arg(range.delivery));
+            return ExitError;
+        }
+        range.recorder = d->recorder;
+        range.start = d->start;
+        range.end = d->end.isValid() ? d->end : wallTimeNow();  // an open delivery runs to now
+    }
+    SummaryBuilder builder;
+    SampleCursor cursor(dm, range.recorder, range.start, range.end);
+    QVector<SampleReading> batch;
+    while (!cursor.atEnd()) {
+        batch.clear();
+        cursor.fetch(batch, 20000);
+        for (const SampleReading &s : batch)
+            addToSummary(builder, s);
+    }
+    const SampleSummary summary = builder.result();
+    const std::optional<RecorderRow> recorder = readRecorder(dm, range.recorder);
+    const QString tab = QStringLiteral("\t");
+    for (const std::optional<ProbeSummary> &p : summary.probes) {
+        if (!p)
+            continue;
+        const QString name = recorder ? recorder->probeNames[size_t(p->probe)] : QString();
+        out(QStringList{QStringLiteral("probe"), QString::number(p->probe + 1), name, QString::number(p->readings),
+                        summaryNumber(p->min), summaryTime(p->minMsecs), summaryNumber(p->max),
+                        summaryTime(p->maxMsecs), summaryNumber(p->mean), p->mkt ? summaryNumber(*p->mkt) : QString(),
+                        QString::number(p->highAlarmSecs), QString::number(p->lowAlarmSecs)}
+                .join(tab));
+    }
+    for (const std::optional<DoorSummary> &d : summary.doors) {
+        if (!d)
+            continue;
+        const QString stored = recorder ? recorder->doorNames[size_t(d->door)].trimmed() : QString();
+        const QString name = stored.isEmpty() ? QStringLiteral("Д %1").arg(d->door + 1) : stored;
+        out(QStringList{QStringLiteral("door"), QString::number(d->door + 1), name, QString::number(d->openSecs),
+                        QString::number(d->openings)}
+                .join(tab));
+    }
     return ExitOk;
 }
 

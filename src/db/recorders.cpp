@@ -27,6 +27,8 @@ RecorderRow rowOf(const fb::Query &q)
     for (int i = 0; i < 4; ++i)
         row.probeNames[size_t(i)] = q.field(QStringLiteral("NAZWAK%1").arg(i + 1)).toString();
     row.model = q.field(u"TYP_REJ").toString();
+    for (int i = 0; i < 4; ++i)
+        row.doorNames[size_t(i)] = q.field(QStringLiteral("NAZWAD%1").arg(i + 1)).toString();
     return row;
 }
 

@@ -20,6 +20,7 @@ struct RecorderRow {
     QString trailer;                    // NR_NACZEPY: the trailer number
     std::array<QString, 4> probeNames;  // NAZWAK1 .. NAZWAK4: probe (channel) names
     QString model;                      // TYP_REJ: model text, written by the import only
+    std::array<QString, 4> doorNames;   // NAZWAD1 .. NAZWAD4: door names, read only (nothing writes them)
 };
 
 // "select * from REJESTRATORY where NR_REJ=<n>" on the browse transaction;

@@ -321,3 +321,11 @@ QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime
     }
     return rows;
 }
+
+SampleSummary summarizeSamples(const SampleReading *begin, const SampleReading *end)
+{
+    SummaryBuilder summary;
+    for (const SampleReading *s = begin; s != end; ++s)
+        addToSummary(summary, *s);
+    return summary.result();
+}

@@ -4,6 +4,7 @@
 // charts and reports read a recorder's samples over a period.
 #include "db/fb.h"
 #include "recorder/importrules.h"
+#include "recorder/summary.h"
 
 #include <QDateTime>
 #include <QVector>
@@ -78,3 +79,12 @@ Q_DECLARE_TYPEINFO(SampleReading, Q_RELOCATABLE_TYPE);
 
 // The recorder's samples from `from` to `to` (both included), in time order.
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
+
+// Adds a stored sample to a summary.
+inline void addToSummary(SummaryBuilder &summary, const SampleReading &s)
+{
+    summary.add(s.time.toMSecsSinceEpoch(), s.probe, s.probeType, s.door, s.alarms);
+}
+
+// The summary of the samples [begin, end), e.g. of a time range of readSamples' result.
+SampleSummary summarizeSamples(const SampleReading *begin, const SampleReading *end);

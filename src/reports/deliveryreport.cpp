@@ -120,7 +120,126 @@ report::Band footerBand()
     return footer;
 }
 
+// The summary table after the closing line: a row per probe with a reading (its
+// minimum and maximum over the times they were first reached) and a row per
+// fitted door, then the line saying how long a sample counts.
+constexpr double kSummaryLine = 3.6;
+
+QFont smallFixedFont()
+{
+    QFont f = fixedFont();
+    f.setPointSizeF(8);
+    return f;
+}
+
+QString decimalText(double value, const QLocale &locale)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text == QLatin1String("-0.00"))
+        text.remove(0, 1);
+    return text.replace(QLatin1Char('.'), locale.decimalPoint());
+}
+
+// Seconds as hours:minutes:seconds, the hours not limited to a day.
+QString durationText(qint64 secs)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(secs / 3600)
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString momentText(qint64 msecs, const QLocale &locale)
+{
+    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false, locale);
+}
+
+report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts &t, const QLocale &locale)
+{
+    using report::TextBox;
+    const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+    const Qt::Alignment leftAlign = Qt::AlignLeft | Qt::AlignVCenter;
+    const QFont heading = sansFont(8, true);
+    const QFont value = smallFixedFont();
+    // Column left edges and widths (mm): name, readings, minimum, maximum, mean,
+    // mean kinetic temperature, high alarm, low alarm.
+    constexpr double left[8] = {1.1, 29.0, 44.0, 78.0, 112.0, 127.0, 142.0, 161.0};
+    constexpr double width[8] = {27.5, 14.5, 33.0, 33.0, 14.5, 14.5, 18.5, 18.5};
+
+    report::Band band;
+    band.onlyWithRows = true;
+    band.grows = true;
+    double y = 1.0;
+    auto cell = [&](int column, double top, double height, const QString &text, const QFont &font,
+                    Qt::Alignment alignment) {
+        band.texts << TextBox{QRectF(left[column], top, width[column], height), text, font, alignment, false, true};
+    };
+    band.texts << TextBox{QRectF(1.1, y, 177.0, 5.0), QStringLiteral("Сводка"), sansFont(10, true), leftAlign,
+                          false};
+    y += 5.0;
+
+    bool anyProbe = false;
+    for (const auto &p : summary.probes)
+        anyProbe = anyProbe || p.has_value();
+    if (anyProbe) {
+        const QString headings[8] = {QStringLiteral("Датчик"),  QStringLiteral("Измерений"),
+                                     QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                                     QStringLiteral("Среднее"), QStringLiteral("СКТ"),
+                                     QStringLiteral("Выше нормы"), QStringLiteral("Ниже нормы")};
+        for (int c = 0; c < 8; ++c)
+            cell(c, y, kSummaryLine, headings[c], heading, c == 0 ? leftAlign : right);
+        band.lines << QLineF(0, y + kSummaryLine + 0.3, kWidth, y + kSummaryLine + 0.3);
+        y += kSummaryLine + 0.6;
+        for (const auto &p : summary.probes) {
+            if (!p)
+                continue;
+            const QString name = t.probeNames[size_t(p->probe)].trimmed();
+            cell(0, y, kSummaryLine, name.isEmpty() ? QStringLiteral("%1").arg(p->probe + 1) : name, value,
+                 leftAlign);
+            cell(1, y, kSummaryLine, QString::number(p->readings), value, right);
+            cell(2, y, kSummaryLine, decimalText(p->min, locale), value, right);
+            cell(2, y + kSummaryLine, kSummaryLine, momentText(p->minMsecs, locale), value, right);
+            cell(3, y, kSummaryLine, decimalText(p->max, locale), value, right);
+            cell(3, y + kSummaryLine, kSummaryLine, momentText(p->maxMsecs, locale), value, right);
+            cell(4, y, kSummaryLine, decimalText(p->mean, locale), value, right);
+            cell(5, y, kSummaryLine, p->mkt ? decimalText(*p->mkt, locale) : QStringLiteral("-"), value, right);
+            cell(6, y, kSummaryLine, durationText(p->highAlarmSecs), value, right);
+            cell(7, y, kSummaryLine, durationText(p->lowAlarmSecs), value, right);
+            y += 2 * kSummaryLine;
+        }
+        y += 1.0;
+    }
+
+    bool anyDoor = false;
+    for (const auto &d : summary.doors)
+        anyDoor = anyDoor || d.has_value();
+    if (anyDoor) {
+        cell(0, y, kSummaryLine, QStringLiteral("Дверь"), heading, leftAlign);
+        cell(1, y, kSummaryLine, QStringLiteral("Открытий"), heading, right);
+        cell(2, y, kSummaryLine, QStringLiteral("Открыта"), heading, right);
+        band.lines << QLineF(0, y + kSummaryLine + 0.3, kWidth, y + kSummaryLine + 0.3);
+        y += kSummaryLine + 0.6;
+        for (const auto &d : summary.doors) {
+            if (!d)
+                continue;
+            cell(0, y, kSummaryLine, t.doorNames[size_t(d->door)], value, leftAlign);
+            cell(1, y, kSummaryLine, QString::number(d->openings), value, right);
+            cell(2, y, kSummaryLine, durationText(d->openSecs), value, right);
+            y += kSummaryLine;
+        }
+        y += 1.0;
+    }
+    band.texts << TextBox{QRectF(1.1, y, 177.0, kSummaryLine), kSummaryRuleLine, sansFont(8, false),
+                          Qt::AlignLeft | Qt::AlignTop, true};
+    band.height = y + kSummaryLine + 1.0;
+    return band;
+}
+
 } // namespace
+
+const QString kSummaryRuleLine =
+    QStringLiteral("Измерение длится до следующего, но не более двух обычных интервалов записи; "
+                   "последнее - один интервал.");
 
 QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end, const QLocale &locale)
 {
@@ -138,12 +257,16 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
     m_texts.name = QStringLiteral("Название:       ") + (row ? row->name : QString());
     if (row)
         m_texts.probeNames = row->probeNames;
+    for (size_t i = 0; i < 4; ++i) {
+        const QString door = row ? row->doorNames[i].trimmed() : QString();
+        m_texts.doorNames[i] = door.isEmpty() ? QStringLiteral("Д %1").arg(i + 1) : door;
+    }
     m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
     QVector<SampleReading> batch;
     m_cursor->fetch(batch, kFirstBatch);
     append(batch);
     m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
-                                                QVector<report::Band>{footerBand()}, *this);
+                                                trailingBands(), *this);
 }
 
 DeliveryReport::~DeliveryReport() = default;
@@ -179,6 +302,7 @@ bool DeliveryReport::fetchMore(int count)
     if (m_cursor->atEnd()) {
         m_cursor.reset();  // closes the query
         m_rows.squeeze();
+        m_layout->setTrailing(trailingBands());
     }
     m_layout->update();
     return !complete();
@@ -204,7 +328,16 @@ void DeliveryReport::append(const QVector<SampleReading> &samples)
         }
         row.alarms = qint16(s.alarms);
         m_rows << row;
+        addToSummary(m_summary, s);
     }
+}
+
+QVector<report::Band> DeliveryReport::trailingBands() const
+{
+    QVector<report::Band> bands{footerBand()};
+    if (complete())
+        bands << summaryBand(m_summary.result(), m_texts, m_locale);
+    return bands;
 }
 
 void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const

@@ -26,7 +26,11 @@ struct DeliveryReportTexts {
     QString serial;       // "№ серийный: N"
     QString name;         // "Название:       NAZWA"
     std::array<QString, 4> probeNames;
+    std::array<QString, 4> doorNames;  // NAZWAD1..NAZWAD4 when set, else "Д 1".."Д 4"
 };
+
+// The line under the summary that says how long a sample counts.
+extern const QString kSummaryRuleLine;
 
 class DeliveryReport : public report::RowSource {
 public:
@@ -48,6 +52,10 @@ public:
 
     const report::Layout &layout() const { return *m_layout; }
 
+    // The summary of the samples fetched so far; printed after the table once
+    // every sample is in.
+    SampleSummary summary() const { return m_summary.result(); }
+
     int rowCount() const override { return int(m_rows.size()); }
     bool complete() const override;
     void rowTexts(int row, QVector<QString> &texts) const override;
@@ -68,10 +76,13 @@ private:
     };
     static constexpr qint32 kNoReading = std::numeric_limits<qint32>::min();
     void append(const QVector<SampleReading> &samples);
+    // The closing bands: the line under the table, then the summary once complete.
+    QVector<report::Band> trailingBands() const;
 
     DeliveryReportTexts m_texts;
     QLocale m_locale;
     QVector<Row> m_rows;
+    SummaryBuilder m_summary;
     std::unique_ptr<SampleCursor> m_cursor;
     std::unique_ptr<report::Layout> m_layout;
 };

@@ -60,6 +60,15 @@ Layout::Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVecto
     update();
 }
 
+void Layout::setTrailing(QVector<Band> trailing)
+{
+    const double width = m_page.paper.width() - m_page.margins.left() - m_page.margins.right();
+    m_trailing = std::move(trailing);
+    m_trailingHeights.clear();
+    for (const Band &b : m_trailing)
+        m_trailingHeights << bandHeight(b, width);
+}
+
 double Layout::bandHeight(const Band &band, double)
 {
     double height = band.height;

@@ -71,6 +71,9 @@ public:
     const PageSetup &pageSetup() const { return m_page; }
     // The pages of the rows known so far; call update() when more have come.
     void update();
+    // Replaces the bands after the rows, e.g. with ones that tell of all rows
+    // once the last has come; takes effect with the next update().
+    void setTrailing(QVector<Band> trailing);
     int pageCount() const { return m_pageCount; }
 
     // Draws the page with the painter's origin at the paper's top-left corner,

@@ -5,6 +5,7 @@
 #include "db/printoutheader.h"
 #include "reportfixture.h"
 #include "reports/output.h"
+#include "reports/textexport.h"
 #include "support/testsupport.h"
 
 #include <QPrinter>
@@ -17,12 +18,15 @@ namespace {
 const QString kHeadings = QStringLiteral("Дата и время измерения");
 const QDateTime kStart = wallTime(QDate(2024, 5, 1), QTime(0, 0));
 
-// The sample lines of a page: those that start with a date-time text.
+const QString kSummaryTitle = QStringLiteral("Сводка");
+
+// The sample lines of a page: those that start with a date-time text, above the
+// summary (whose times of minimum and maximum start lines too).
 QStringList sampleLines(const QString &page)
 {
     static const QRegularExpression time(QStringLiteral("^\\s*\\d+ \\w+ \\d{4}( \\d\\d:\\d\\d:\\d\\d)?\\s"));
     QStringList lines;
-    for (const QString &line : page.split(QLatin1Char('\n')))
+    for (const QString &line : page.section(kSummaryTitle, 0, 0).split(QLatin1Char('\n')))
         if (time.match(line).hasMatch())
             lines << line.trimmed();
     return lines;
@@ -104,14 +108,16 @@ TEST_P(DeliveryReportTest, EmptyPeriodPrintsTheTitleBlockAlone)
 
 // The first page holds the title block, the headings and 56 lines (267 mm of
 // printable height: 30 mm of title block and headings, 4.2 mm a line); the
-// closing line needs 5.3 mm more. A later page holds 63 lines.
+// closing line needs 5.3 mm more, and the summary after it some 50 mm. A later
+// page holds 63 lines.
 TEST_P(DeliveryReportTest, PageBreaks)
 {
     struct Case {
         int samples;
         QVector<int> linesPerPage;
     } const cases[] = {
-        {55, {55}},          // the whole report on one page
+        {40, {40}},          // the whole report on one page
+        {55, {55, 0}},       // the table on one page, the summary on the next
         {56, {56, 0}},       // a full page: the closing line goes to the next one
         {57, {56, 1}},       // one line more
         {200, {56, 63, 63, 18}},
@@ -145,7 +151,7 @@ TEST_P(DeliveryReportTest, LongHeaderGrowsTheTitleBand)
         header << QStringLiteral("Строка заголовка %1").arg(i);
     ASSERT_TRUE(writePrintoutHeader(dm, header.join(QLatin1Char('\n'))));
     const QStringList pages = periodPages(100);
-    ASSERT_EQ(pages.size(), 2);
+    ASSERT_EQ(pages.size(), 3);  // the summary does not fit under the rest of the lines
     QStringList shown;
     for (const QString &line : pages[0].split(QLatin1Char('\n')))
         if (line.contains(QStringLiteral("Строка заголовка")))
@@ -192,6 +198,96 @@ TEST_P(DeliveryReportTest, PrinterGetsTheChosenPagesAsTheyAreDrawn)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_EQ(sampleLines(pages[0]), sampleLines(all[1]));
     EXPECT_EQ(sampleLines(pages[1]), sampleLines(all[2]));
+}
+
+// Four samples a minute apart but for a ten-minute gap before the last; probe
+// 3 without a reading, doors 2 and 4 not fitted, door 3 named.
+TEST_P(DeliveryReportTest, SummaryFollowsTheClosingLine)
+{
+    const QDateTime t = kStart;
+    addDelivery(*db, 1, t, t.addSecs(3600));
+    addSamples(*db, {
+                        {t, {-20, 5, -150, 1}, 2, {1, -1, 0, -1}},
+                        {t.addSecs(60), {-20, 6, -150, 1}, 2 | 64, {1, -1, 0, -1}},
+                        {t.addSecs(120), {20, 7, -150, 1}, 1, {0, -1, 1, -1}},
+                        {t.addSecs(720), {20, 5, -150, 1}, 1, {1, -1, 1, -1}},
+                    });
+    db->exec({QStringLiteral("update REJESTRATORY set NAZWAD3 = 'Задняя' where NR_REJ = 501")});
+    const auto report = DeliveryReport::forDelivery(dm, 1);
+    ASSERT_TRUE(report->complete());
+    const QString pdf = db->folder() + QStringLiteral("/summary.pdf");
+    report::writePdfFile(report->layout(), pdf, report->texts().trip);
+    const QStringList pages = pdfPages(pdf);
+    ASSERT_EQ(pages.size(), 1);
+    const QString summary = pages[0].section(kSummaryTitle, 1);
+    ASSERT_FALSE(summary.isEmpty()) << pages[0].toStdString();
+    EXPECT_EQ(sampleLines(pages[0]).size(), 4);
+    QStringList rows;
+    for (const QString &line : summary.split(QLatin1Char('\n')))
+        if (!line.trimmed().isEmpty())
+            rows << line.simplified();
+    // Name, readings, minimum, maximum, mean, mean kinetic temperature, high
+    // and low alarm; the times of minimum and maximum on the line below.
+    const QStringList expected = {
+        QStringLiteral("Датчик Измерений Минимум Максимум Среднее СКТ Выше нормы Ниже нормы"),
+        QStringLiteral("Камера 1 4 -20.00 20.00 0.00 14.20 0:03:00 0:02:00"),
+        QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:02:00"),
+        QStringLiteral("Камера 2 4 5.00 7.00 5.75 5.79 0:00:00 0:00:00"),
+        QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:02:00"),
+        QStringLiteral("Датчик 4 4 1.00 1.00 1.00 1.00 0:01:00 0:00:00"),
+        QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:00:00"),
+        QStringLiteral("Дверь Открытий Открыта"),
+        QStringLiteral("Д 1 2 0:03:00"),
+        QStringLiteral("Задняя 1 0:03:00"),
+    };
+    // Spaces compared apart: the text reader joins narrow neighbours.
+    auto squeezed = [](QStringList lines) {
+        for (QString &line : lines)
+            line.remove(QLatin1Char(' '));
+        return lines;
+    };
+    EXPECT_EQ(squeezed(rows.mid(0, expected.size())), squeezed(expected)) << summary.toStdString();
+    EXPECT_TRUE(summary.simplified().contains(kSummaryRuleLine)) << summary.toStdString();
+
+    // The text export is left as it was: no summary there.
+    const QString exported = db->folder() + QStringLiteral("/summary.txt");
+    exportDeliveryText(dm, 1, exported);
+    EXPECT_FALSE(testsupport::readFile(exported).contains("\t14.2"));
+}
+
+TEST_P(DeliveryReportTest, SummaryOfBatchesEqualsTheSummaryOfAllSamplesAtOnce)
+{
+    addMinuteSamples(*db, kStart, DeliveryReport::kFirstBatch + 1000);
+    db->exec({QStringLiteral("update POZYCJE set P1 = P1 + mod(extract(minute from DATA), 7), "
+                             "ALARMY = mod(extract(minute from DATA), 4), DRZWI = mod(extract(hour from DATA), 2)")});
+    auto report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
+    ASSERT_FALSE(report->complete());
+    report->fetchAll();
+    const QVector<SampleReading> all = readSamples(dm, kRecorder, kStart, kStart.addDays(400));
+    ASSERT_EQ(all.size(), DeliveryReport::kFirstBatch + 1000);
+    const SampleSummary whole = summarizeSamples(all.cbegin(), all.cend());
+    const SampleSummary batched = report->summary();
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(batched.probes[i].has_value(), whole.probes[i].has_value()) << i;
+        if (!whole.probes[i])
+            continue;
+        const ProbeSummary &a = *batched.probes[i];
+        const ProbeSummary &b = *whole.probes[i];
+        EXPECT_EQ(a.readings, b.readings);
+        EXPECT_EQ(a.min, b.min);
+        EXPECT_EQ(a.minMsecs, b.minMsecs);
+        EXPECT_EQ(a.max, b.max);
+        EXPECT_EQ(a.maxMsecs, b.maxMsecs);
+        EXPECT_DOUBLE_EQ(a.mean, b.mean);
+        EXPECT_DOUBLE_EQ(*a.mkt, *b.mkt);
+        EXPECT_EQ(a.highAlarmSecs, b.highAlarmSecs);
+        EXPECT_EQ(a.lowAlarmSecs, b.lowAlarmSecs);
+    }
+    EXPECT_GT(whole.probes[0]->highAlarmSecs, 0);
+    ASSERT_TRUE(whole.doors[0] && batched.doors[0]);
+    EXPECT_GT(whole.doors[0]->openings, 0);
+    EXPECT_EQ(batched.doors[0]->openings, whole.doors[0]->openings);
+    EXPECT_EQ(batched.doors[0]->openSecs, whole.doors[0]->openSecs);
 }
 
 INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);

@@ -120,6 +120,97 @@ TEST_P(ReportCli, RefusesAMissingDeliveryAndAStartAfterTheEnd)
     EXPECT_FALSE(QFile::exists(file("x.txt")));
 }
 
+TEST_P(ReportCli, SummaryOfPlainMinuteSamples)
+{
+    // Probe 3 reads -300 throughout (no reading); doors 2 to 4 are not fitted.
+    const auto r = cli({QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("1")});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              QStringLiteral("probe\t1\tКамера 1\t61\t-18.50\t2024-06-01 08:00:00\t-18.50\t2024-06-01 08:00:00\t-18.50\t-18.50\t0\t0\n"
+                             "probe\t2\t\t61\t2.00\t2024-06-01 08:00:00\t2.00\t2024-06-01 08:00:00\t2.00\t2.00\t0\t0\n"
+                             "probe\t4\t\t61\t4.00\t2024-06-01 08:00:00\t4.00\t2024-06-01 08:00:00\t4.00\t4.00\t0\t0\n"
+                             "door\t1\tД 1\t0\t0\n"));
+}
+
+// Four samples of 2 June 2024, a minute apart but for a ten-minute gap before
+// the last: the sample before the gap counts two minutes, the last one one.
+// Probe 3 stores unscaled values, probe 4 has no reading, door 2 is not fitted
+// and door 3 has a name.
+class SummaryCli : public ReportCli {
+protected:
+    void SetUp() override
+    {
+        ReportCli::SetUp();
+        if (IsSkipped())
+            return;
+        const QDate day(2024, 6, 2);
+        addSamples(*db, {
+                            {wallTime(day, QTime(10, 0)), {-20, 5, 100, -150}, 2, {1, -1, 0, -1}},
+                            {wallTime(day, QTime(10, 1)), {-20, 6, 300, -150}, 2 | 4, {1, -1, 0, -1}},
+                            {wallTime(day, QTime(10, 2)), {20, 7, 200, -150}, 1, {0, -1, 1, -1}},
+                            {wallTime(day, QTime(10, 12)), {20, 5, 100, -150}, 1, {1, -1, 1, -1}},
+                        });
+        db->exec({QStringLiteral("update POZYCJE set TYP3 = 32768 where DATA >= '2024-06-02 00:00:00'"),
+                  QStringLiteral("update REJESTRATORY set NAZWAD3 = 'Задняя' where NR_REJ = 501")});
+    }
+};
+
+TEST_P(SummaryCli, PeriodWithAlarmsGapDoorsAndAnUnscaledProbe)
+{
+    const auto r = cli({QStringLiteral("summary"), QStringLiteral("--recorder"), QStringLiteral("501"),
+                        QStringLiteral("--from"), QStringLiteral("2024-06-02 10:00:00"), QStringLiteral("--to"),
+                        QStringLiteral("2024-06-02 10:12:00")});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out).split(QLatin1Char('\n')),
+              QStringList({
+                  QStringLiteral("probe\t1\tКамера 1\t4\t-20.00\t2024-06-02 10:00:00\t20.00\t2024-06-02 10:02:00\t0.00\t14.20\t180\t120"),
+                  QStringLiteral("probe\t2\t\t4\t5.00\t2024-06-02 10:00:00\t7.00\t2024-06-02 10:02:00\t5.75\t5.79\t60\t0"),
+                  QStringLiteral("probe\t3\t\t4\t100.00\t2024-06-02 10:00:00\t300.00\t2024-06-02 10:01:00\t175.00\t\t0\t0"),
+                  QStringLiteral("door\t1\tД 1\t180\t2"),
+                  QStringLiteral("door\t3\tЗадняя\t180\t1"),
+                  QString(),
+              }));
+}
+
+TEST_P(SummaryCli, AnOpenDeliveryRunsToNow)
+{
+    // From the second sample of 2 June on, open; a sample dated tomorrow is not yet part of it.
+    addDelivery(*db, 2, wallTime(QDate(2024, 6, 2), QTime(10, 1)), QDateTime());
+    addSamples(*db, {{wallTimeNow().addDays(1), {50, 5, 100, -150}, 0, {1, -1, 1, -1}}});
+    const auto r = cli({QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("2")});
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    const QStringList probe1 = QString::fromUtf8(r.out).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char('\t'));
+    ASSERT_EQ(probe1.size(), 12);
+    EXPECT_EQ(probe1[3], QStringLiteral("3"));
+    EXPECT_EQ(probe1[4], QStringLiteral("-20.00"));
+    EXPECT_EQ(probe1[6], QStringLiteral("20.00"));
+}
+
+TEST_P(SummaryCli, RefusesAMissingDeliveryAStartAfterTheEndAndBadArguments)
+{
+    struct Case {
+        QStringList args;
+        int status;
+    } const cases[] = {
+        {{QStringLiteral("--delivery"), QStringLiteral("99")}, 1},
+        {{QStringLiteral("--recorder"), QStringLiteral("501"), QStringLiteral("--from"),
+          QStringLiteral("2024-06-02 10:01:00"), QStringLiteral("--to"), QStringLiteral("2024-06-02 10:00:00")},
+         1},
+        {{}, 2},
+        {{QStringLiteral("--delivery"), QStringLiteral("x")}, 2},
+        {{QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--from"), QStringLiteral("2024-06-02 10:00:00")}, 2},
+        {{QStringLiteral("--recorder"), QStringLiteral("501"), QStringLiteral("--from"), QStringLiteral("2024-06-02")}, 2},
+        {{QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--pdf"), file("x.pdf")}, 2},
+    };
+    for (const Case &c : cases) {
+        const auto r = cli(QStringList{QStringLiteral("summary")} + c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(u' ').toStdString();
+        EXPECT_FALSE(r.err.isEmpty());
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
 INSTANTIATE_ON_EACH_ENGINE(ReportCli);
+INSTANTIATE_ON_EACH_ENGINE(SummaryCli);
 
 } // namespace

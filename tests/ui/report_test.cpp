@@ -100,7 +100,7 @@ TEST_P(ReportCommands, PreviewShowsPageOneAndPagesByKeys)
         key(p, Qt::Key_Escape);  // the dialog's own key
     });
     window->printPeriod(kRecorder, start, start.addDays(10));
-    EXPECT_EQ(pages, 32);  // 56 lines, then 63 a page: 2000 lines
+    EXPECT_EQ(pages, 33);  // 56 lines, then 63 a page: 2000 lines; the summary does not fit under the last 54
     EXPECT_EQ(pdfPages(pdf).size(), pages);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
