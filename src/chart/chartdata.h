@@ -39,6 +39,10 @@ struct ChartData {
     std::array<ProbeSeries, 4> probes;
     double leftLow = 0;  // the temperature axis: the extremes with 2 degrees on each side
     double leftHigh = 0;
+    // The samples themselves (in time order), for the summary of the visible range,
+    // and the names of the doors ("Д 1".."Д 4" where the recorder names none).
+    QVector<SampleReading> samples;
+    std::array<QString, 4> doorNames;
 
     bool anyRightAxis() const
     {

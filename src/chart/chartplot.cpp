@@ -50,7 +50,12 @@ ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const 
     chart.titleLines << tripLine(QStringLiteral("Рейс:"), from, to);
     const std::optional<RecorderRow> row = readRecorder(dm, recorder);
     chart.titleLines << QStringLiteral("Название:       ") + (row ? row->name : QString());
-    buildSeries(chart, readSamples(dm, recorder, from, to), row ? row->probeNames : std::array<QString, 4>{});
+    chart.samples = readSamples(dm, recorder, from, to);
+    buildSeries(chart, chart.samples, row ? row->probeNames : std::array<QString, 4>{});
+    for (int k = 0; k < 4; ++k) {
+        const QString name = row ? row->doorNames[size_t(k)].trimmed() : QString();
+        chart.doorNames[size_t(k)] = name.isEmpty() ? QStringLiteral("Д %1").arg(k + 1) : name;
+    }
     return chart;
 }
 

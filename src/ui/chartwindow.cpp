@@ -1,5 +1,9 @@
 #include "ui/chartwindow.h"
 
+#include "recorder/summary.h"
+
+#include "reports/deliveryreport.h"
+
 #include "chart/chartplot.h"
 #include "core/walltime.h"
 
@@ -17,7 +21,8 @@
 
 namespace {
 
-constexpr int kPanelHeight = 101;
+constexpr int kPanelHeight = 124;
+constexpr int kSummaryLeft = 8 + 185 + 16 + 270;
 constexpr int kBoxWidth = 185;
 constexpr int kBoxSpacing = 16;
 constexpr double kMarkerRadius = 4.0;
@@ -85,6 +90,15 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     bold.setBold(true);
     markerTimeLabel->setFont(bold);
 
+    summaryLabel = new QLabel(panel);
+    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    summaryLabel->setGeometry(kSummaryLeft, 2, 1400, kPanelHeight - 4);
+    summaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    summaryLabel->setTextFormat(Qt::RichText);
+    QFont small = summaryLabel->font();
+    small.setPointSizeF(8.5);
+    summaryLabel->setFont(small);
+
     closeButton = new QPushButton(QStringLiteral("Закрой"), panel);
     closeButton->setObjectName(QStringLiteral("closeButton"));
     previewButton = new QPushButton(QStringLiteral("Предварительный просмотр печати"), panel);
@@ -123,6 +137,16 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     });
 
     plot->showChart(data);
+    m_samples = std::move(data.samples);
+    m_doorNames = data.doorNames;
+    m_summaryTimer = new QTimer(this);
+    m_summaryTimer->setSingleShot(true);
+    m_summaryTimer->setInterval(150);
+    connect(m_summaryTimer, &QTimer::timeout, this,
+            [this] { showSummary(plot->xAxis->range().lower, plot->xAxis->range().upper); });
+    connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), m_summaryTimer,
+            qOverload<>(&QTimer::start));
+    showSummary(chart::axisTime(plot->chart().from), chart::axisTime(plot->chart().to));
     for (int k = 0; k < 4; ++k) {
         const chart::ProbeSeries &p = plot->chart().probes[size_t(k)];
         QCheckBox *box = probeBoxes[size_t(k)];
@@ -285,4 +309,71 @@ void ChartWindow::showPrintPreview()
         plot->toPainter(&painter, width, height);
     });
     preview.exec();
+}
+
+namespace {
+
+QString twoDecimals(double value)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text == QLatin1String("-0.00"))
+        text.remove(0, 1);
+    return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
+}
+
+QString hoursMinutesSeconds(qint64 secs)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(secs / 3600)
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString momentText(qint64 msecs)
+{
+    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false);
+}
+
+} // namespace
+
+void ChartWindow::showSummary(double fromSecs, double toSecs)
+{
+    const auto before = [](const SampleReading &s, double t) { return s.time.toMSecsSinceEpoch() < t * 1000; };
+    const auto after = [](double t, const SampleReading &s) { return t * 1000 < s.time.toMSecsSinceEpoch(); };
+    const SampleReading *begin = m_samples.constData();
+    const SampleReading *end = begin + m_samples.size();
+    const SampleReading *first = std::lower_bound(begin, end, fromSecs, before);
+    const SampleReading *last = std::upper_bound(first, end, toSecs, after);
+    const SampleSummary summary = summarizeSamples(first, last);
+
+    QString html = QStringLiteral("<table cellspacing=0 cellpadding=1><tr><th align=left>Датчик</th>"
+                                  "<th>&nbsp;Измерений</th><th>&nbsp;Минимум</th><th>&nbsp;Максимум</th>"
+                                  "<th>&nbsp;Среднее</th><th>&nbsp;СКТ</th><th>&nbsp;Выше нормы</th>"
+                                  "<th>&nbsp;Ниже нормы</th></tr>");
+    const auto cell = [](const QString &text) { return QStringLiteral("<td align=right>&nbsp;%1</td>").arg(text); };
+    for (const auto &p : summary.probes) {
+        if (!p)
+            continue;
+        html += QStringLiteral("<tr><td>%1</td>").arg(plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
+        html += cell(QString::number(p->readings));
+        html += cell(twoDecimals(p->min) + QStringLiteral(" (") + momentText(p->minMsecs) + QLatin1Char(')'));
+        html += cell(twoDecimals(p->max) + QStringLiteral(" (") + momentText(p->maxMsecs) + QLatin1Char(')'));
+        html += cell(twoDecimals(p->mean));
+        html += cell(p->mkt ? twoDecimals(*p->mkt) : QStringLiteral("-"));
+        html += cell(hoursMinutesSeconds(p->highAlarmSecs));
+        html += cell(hoursMinutesSeconds(p->lowAlarmSecs));
+        html += QStringLiteral("</tr>");
+    }
+    html += QStringLiteral("</table>");
+    QStringList doors;
+    for (const auto &d : summary.doors)
+        if (d)
+            doors << QStringLiteral("%1: открытий %2, открыта %3")
+                         .arg(m_doorNames[size_t(d->door)].toHtmlEscaped())
+                         .arg(d->openings)
+                         .arg(hoursMinutesSeconds(d->openSecs));
+    if (!doors.isEmpty())
+        html += doors.join(QStringLiteral("; &nbsp; "));
+    html += QStringLiteral("<br><small>") + kSummaryRuleLine.toHtmlEscaped() + QStringLiteral("</small>");
+    summaryLabel->setText(html);
 }

@@ -34,6 +34,10 @@ public:
     QPushButton *closeButton;
     QPushButton *previewButton;
     QPushButton *wholeRangeButton;
+    // The summary of the samples in the visible time range, under the chart;
+    // recomputed shortly after the user zooms or pans.
+    QLabel *summaryLabel;
+    void showSummary(double fromSecs, double toSecs);
 
     // The read-out at a pixel position of the plot, as the resting mouse runs it.
     void readOutAt(const QPointF &position);
@@ -54,6 +58,9 @@ private:
     void showPrintPreview();
 
     QTimer *m_readOutTimer;
+    QTimer *m_summaryTimer;
+    QVector<SampleReading> m_samples;
+    std::array<QString, 4> m_doorNames;
     QPointF m_mousePosition;
     bool m_readOutBusy = false;
     chart::ReadOut m_readOut;

@@ -4,6 +4,7 @@
 #include "chart/chartdata.h"
 #include "chart/chartplot.h"
 #include "core/walltime.h"
+#include "reports/deliveryreport.h"
 #include "ui/chartwindow.h"
 #include "ui/deliverycard.h"
 #include "uitest.h"
@@ -198,6 +199,8 @@ ChartData windowData(bool withProbe1 = true)
     c.to = kStart.addSecs(900);
     c.titleLines = {QStringLiteral("Шапка"), QStringLiteral("Рейс:    ..."), QStringLiteral("Название:       Тест")};
     chart::buildSeries(c, samples, kNames);
+    c.samples = samples;
+    c.doorNames = {QStringLiteral("Д 1"), QStringLiteral("Д 2"), QStringLiteral("Д 3"), QStringLiteral("Д 4")};
     return c;
 }
 
@@ -317,6 +320,25 @@ TEST_F(ChartWindowTest, ReadOutRunsOnceTheMouseRestsWithNoButtonOrModifier)
     EXPECT_EQ(caption(0), kNames[0]);
     ASSERT_TRUE(uitest::waitUntil([&] { return caption(0) != kNames[0]; }, 3000));
     EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + QLocale().toString(4.0, 'f', 1));
+}
+
+TEST_F(ChartWindowTest, TheSummaryFollowsTheVisibleRange)
+{
+    open(windowData());
+    const auto summary = [this] { return w->summaryLabel->text(); };
+    EXPECT_TRUE(summary().contains(kNames[0])) << summary().toStdString();
+    EXPECT_TRUE(summary().contains(QStringLiteral("&nbsp;11</td>")));  // probes 1 and 2: minutes 0 to 10
+    EXPECT_TRUE(summary().contains(kNames[3]));                         // probe 4 from minute 5 on
+    EXPECT_FALSE(summary().contains(kNames[2]));                        // probe 3 has no reading
+    EXPECT_TRUE(summary().contains(kSummaryRuleLine.toHtmlEscaped()));
+
+    // Zoomed in on minutes 2 to 4: three readings, and probe 4 is out of view.
+    w->plot->xAxis->setRange(at(2), at(4));
+    ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;3</td>")); }));
+    EXPECT_FALSE(summary().contains(QStringLiteral("&nbsp;11</td>")));
+    EXPECT_FALSE(summary().contains(kNames[3]));
+    w->wholeRangeButton->click();
+    ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;11</td>")); }));
 }
 
 TEST_F(ChartWindowTest, RightButtonPansAndDoubleClickReturnsToTheWholeRange)
