@@ -19,7 +19,8 @@ runs=${RUNS:-5}
 status=0
 
 start=$(date +%s)
-QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-fleet-bench" "$work" "$runs" || status=1
+QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-fleet-bench" "$work" "$runs" || status=$?
+[ "$status" -le 1 ] || exit "$status"  # no databases
 
 # The import: one run on each (it changes the database).
 "$bin/kriotrakr-cli" simulate "$work/2mib.bin" --serial 4242 --days 400 --interval-s 300 --seed 1 >/dev/null

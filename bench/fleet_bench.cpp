@@ -164,6 +164,11 @@ double build(DataModule &dm, const QString &file, const Shape &s)
 {
     QFile::remove(file);
     dm.connectOrCreate(file);
+    // The later columns without the later indexes: those are made after the
+    // filling, as on an existing database the upgrade makes them.
+    for (const UpgradeStep &step : upgradeSchema(dm))
+        if (step.statement.startsWith(QLatin1String("create ")) && step.statement.contains(QLatin1String(" index ")))
+            run(dm, QStringLiteral("drop index ") + step.statement.section(QLatin1String(" index "), 1).section(u' ', 0, 0));
     QElapsedTimer t;
     t.start();
     generate(dm, s);
@@ -185,8 +190,6 @@ int main(int argc, char **argv)
     int status = 0;
     try {
         DataModule small, fleet;
-        // The base tables only while filling (the indexes are made after, as an
-        // upgrade of an existing database makes them).
         const double smallMade = build(small, folder.filePath(QStringLiteral("small.fdb")), kSmall);
         const double fleetMade = build(fleet, folder.filePath(QStringLiteral("fleet.fdb")), kFleet);
         QElapsedTimer t;
