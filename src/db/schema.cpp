@@ -101,6 +101,10 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
         const bool done = dm.executeAndCommit(change);
         ran.push_back({change.sql(), done});
     }
+    // An index waits for no one: while another workstation has an unfinished
+    // change of the table the step is refused, and the next start makes it.
+    fb::Transaction indexTransaction(dm.database, {QStringLiteral("concurrency"), QStringLiteral("nowait")});
+    fb::Query makeIndex(dm.database, indexTransaction);
     for (const IndexStep &step : kIndexSteps) {
         probeQuery.setSql(indexProbe(step));
         // A failing probe (no such system table: not Firebird) also skips the step.
@@ -114,9 +118,9 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
         }
         if (present)
             continue;
-        change.setSql(QString::fromLatin1(step.statement));
-        const bool done = dm.executeAndCommit(change);
-        ran.push_back({change.sql(), done});
+        makeIndex.setSql(QString::fromLatin1(step.statement));
+        const bool done = dm.executeAndCommit(makeIndex);
+        ran.push_back({makeIndex.sql(), done});
     }
     return ran;
 }

@@ -131,6 +131,25 @@ TEST_P(Upgrade, AnIndexMadeByHandStandsForOursOnlyWhenItServesTheSameWay)
     EXPECT_EQ(statements(upgradeSchema(dm)), all);
 }
 
+TEST_P(Upgrade, AnotherWorkstationsUnfinishedChangeDelaysTheIndexesWithoutWaiting)
+{
+    prepare(TestDatabase::Upgraded, kDropIndexes);
+    DataModule other;
+    db->connect(other);
+    fb::Query insert{other.database, other.editTransaction};
+    insert.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (1, 1, '2024-05-01 10:00:00')"));
+    insert.execute();  // not committed yet
+
+    const QVector<UpgradeStep> busy = upgradeSchema(dm);  // returns: no waiting for the other
+    ASSERT_EQ(busy.size(), kIndexStatements.size());
+    for (const UpgradeStep &s : busy)
+        EXPECT_FALSE(s.done) << s.statement.toStdString();
+
+    other.editTransaction.commit();
+    EXPECT_EQ(statements(upgradeSchema(dm)), kIndexStatements);
+    EXPECT_EQ(db->countRows(QStringLiteral("select * from DOSTAWY")), 1);
+}
+
 TEST_P(Upgrade, BrowsingReportAndImportQueriesUseAnIndex)
 {
     // Enough rows of many recorders that reading a table would be the worse plan.
