@@ -124,11 +124,14 @@ DeliveryListing listingOf(const fb::Query &q)
 std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilter)
 {
     fb::Query q(dm.database, dm.browseTransaction);
-    if (recorderFilter > 0)
-        q.setSql(QStringLiteral("select max(DATA_START) as maks,min(DATA_START) as minim from DOSTAWY where NR_REJ = ") +
-                 QString::number(recorderFilter) + QStringLiteral(" and DATA_START> :POCZ"));
-    else
-        q.setSql(QStringLiteral("select max(DATA_START) as maks,min(DATA_START) as minim from DOSTAWY where DATA_START> :POCZ"));
+    // Each end on its own: max() and min() in one select read every delivery
+    // after the cut-off, each alone walks its index from one end to the first row.
+    const QString rows = QStringLiteral("from DOSTAWY where ") +
+                         (recorderFilter > 0 ? QStringLiteral("NR_REJ = %1 and ").arg(recorderFilter) : QString()) +
+                         QStringLiteral("DATA_START> :POCZ");
+    q.setSql(QStringLiteral("select (select max(DATA_START) %1) as maks, (select min(DATA_START) %1) as minim "
+                            "from RDB$DATABASE")
+                 .arg(rows));
     q.param(u"POCZ").setDateTime(wallTime(QDate(2010, 1, 1), QTime(0, 0)));
     q.open();
     const QDateTime newest = q.field(u"MAKS").toDateTime();

@@ -627,6 +627,15 @@ void Query::prepare()
     m_values.resize(m_in.size());
 }
 
+QString Query::plan()
+{
+    ensurePrepared();
+    Status st;
+    const char *text = m_statement->getPlan(&st, false);
+    st.check();
+    return text ? QString::fromUtf8(text).trimmed() : QString();
+}
+
 void Query::ensurePrepared()
 {
     if (!m_statement)

@@ -190,6 +190,9 @@ public:
 
     void prepare();
     bool prepared() const { return m_statement != nullptr; }
+    // The engine's access plan for the prepared text, e.g. "PLAN (DOSTAWY INDEX (X))";
+    // prepares the query when needed.
+    QString plan();
     Param param(QStringView name);
     Param param(int position);
     int paramCount();

@@ -27,6 +27,51 @@ const Step kSteps[] = {
     {"select DRZWI4 from POZYCJE", "alter table POZYCJE add  DRZWI4 INTEGER"},
 };
 
+// Indexes for a fleet's database (thousands of recorders, years of deliveries).
+// Each is wanted only when no active index of the table already starts with the
+// same columns in the same direction, whatever its name, so an index someone
+// made by hand is not doubled.
+struct IndexStep {
+    const char *table;
+    QVector<const char *> columns;
+    bool descending;
+    const char *statement;
+};
+
+const IndexStep kIndexSteps[] = {
+    // The day page, the calendars' per-day counts and the tree's oldest delivery:
+    // a day's deliveries among millions are found without reading the table.
+    {"DOSTAWY", {"DATA_START"}, false, "create index DOSTAWY_DATA_START on DOSTAWY (DATA_START)"},
+    // The same for one recorder, and an import's look-up of a recorder's deliveries.
+    {"DOSTAWY", {"NR_REJ", "DATA_START"}, false, "create index DOSTAWY_NR_REJ_START on DOSTAWY (NR_REJ, DATA_START)"},
+    // The tree's newest delivery, of all recorders and of one: max() reads a
+    // descending index from its start.
+    {"DOSTAWY", {"DATA_START"}, true, "create descending index DOSTAWY_DATA_START_DESC on DOSTAWY (DATA_START)"},
+    {"DOSTAWY", {"NR_REJ", "DATA_START"}, true,
+     "create descending index DOSTAWY_NR_REJ_START_DESC on DOSTAWY (NR_REJ, DATA_START)"},
+    // The import's largest identifier: max() walks an ascending index from the
+    // wrong end, so without this it reads the whole table.
+    {"DOSTAWY", {"ID_DOSTAWY"}, true, "create descending index DOSTAWY_ID_DESC on DOSTAWY (ID_DOSTAWY)"},
+};
+
+// The probe's text: one row when an active index of the table starts with the
+// columns, in their order and the direction.
+QString indexProbe(const IndexStep &step)
+{
+    QString sql = QStringLiteral("select first 1 i.RDB$INDEX_NAME from RDB$INDICES i where i.RDB$RELATION_NAME = '%1'"
+                                 " and coalesce(i.RDB$INDEX_INACTIVE, 0) = 0 and i.RDB$EXPRESSION_BLR is null"
+                                 " and coalesce(i.RDB$INDEX_TYPE, 0) = %2 and i.RDB$SEGMENT_COUNT >= %3")
+                      .arg(QLatin1String(step.table))
+                      .arg(step.descending ? 1 : 0)
+                      .arg(step.columns.size());
+    for (int position = 0; position < step.columns.size(); ++position)
+        sql += QStringLiteral(" and exists (select 1 from RDB$INDEX_SEGMENTS s where s.RDB$INDEX_NAME = i.RDB$INDEX_NAME"
+                              " and s.RDB$FIELD_POSITION = %1 and s.RDB$FIELD_NAME = '%2')")
+                   .arg(position)
+                   .arg(QLatin1String(step.columns[position]));
+    return sql;
+}
+
 // A probe fails when opening it raises any error; a missing table or column is
 // the expected cause.
 bool probe(fb::Query &q)
@@ -55,6 +100,27 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
         change.setSql(QString::fromLatin1(step.statement));
         const bool done = dm.executeAndCommit(change);
         ran.push_back({change.sql(), done});
+    }
+    // An index waits for no one: while another workstation has an unfinished
+    // change of the table the step is refused, and the next start makes it.
+    fb::Transaction indexTransaction(dm.database, {QStringLiteral("concurrency"), QStringLiteral("nowait")});
+    fb::Query makeIndex(dm.database, indexTransaction);
+    for (const IndexStep &step : kIndexSteps) {
+        probeQuery.setSql(indexProbe(step));
+        // A failing probe (no such system table: not Firebird) also skips the step.
+        bool present = true;
+        try {
+            probeQuery.open();
+            present = !probeQuery.eof();
+            probeQuery.close();
+        } catch (const fb::DbError &) {
+            probeQuery.close();
+        }
+        if (present)
+            continue;
+        makeIndex.setSql(QString::fromLatin1(step.statement));
+        const bool done = dm.executeAndCommit(makeIndex);
+        ran.push_back({makeIndex.sql(), done});
     }
     return ran;
 }

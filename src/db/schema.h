@@ -1,6 +1,7 @@
 #pragma once
-// Brings a database made by an earlier release up to date: each later table and
-// column is probed for and added when missing, each change committed on its own.
+// Brings a database made by an earlier release up to date: each later table,
+// column and index is probed for and added when missing, each change committed
+// on its own.
 // No version is stored; on an up-to-date database nothing runs.
 #include <QString>
 #include <QVector>
