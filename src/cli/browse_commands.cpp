@@ -12,18 +12,6 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
 
-// "YYYY-MM-DD HH:MM:SS" as a naive time; invalid when it is not one. Date and
-// time are read apart: a local time would not exist in a daylight-saving gap.
-QDateTime parseTime(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char(' '));
-    if (parts.size() != 2)
-        return {};
-    const QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy-MM-dd"));
-    const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
-    return date.isValid() && time.isValid() ? wallTime(date, time) : QDateTime();
-}
-
 QString timeText(const QDateTime &t)
 {
     return t.isValid() ? t.toString(kTimeFormat) : QString();
@@ -50,6 +38,19 @@ bool takeRecorder(QStringList &args, int &recorder, int &status)
 
 } // namespace
 
+// "YYYY-MM-DD HH:MM:SS" as a naive time; invalid when it is not one. Date and
+// time are read apart: a local time would not exist in a daylight-saving gap.
+QDateTime parseWallTime(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return {};
+    const QDate date = QDate::fromString(parts[0], QStringLiteral("yyyy-MM-dd"));
+    const QTime time = QTime::fromString(parts[1], QStringLiteral("HH:mm:ss"));
+    return date.isValid() && time.isValid() ? wallTime(date, time) : QDateTime();
+}
+
+
 int cmdDeliveries(const Options &o)
 {
     int recorder = 0;
@@ -67,8 +68,8 @@ int cmdDeliveries(const Options &o)
         if (a == QLatin1String("--recorder")) {
             recorder = value.toInt(&ok);
         } else {
-            (a == QLatin1String("--from") ? from : to) = parseTime(value);
-            ok = parseTime(value).isValid();
+            (a == QLatin1String("--from") ? from : to) = parseWallTime(value);
+            ok = parseWallTime(value).isValid();
         }
         if (!ok)
             return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));

@@ -12,12 +12,6 @@ namespace cli {
 
 namespace {
 
-QDateTime parseMoment(const QString &text)
-{
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t.isValid() ? wallTime(t.date(), t.time()) : QDateTime();
-}
-
 bool parsePositive(const QString &text, int &value)
 {
     bool ok = false;
@@ -75,8 +69,8 @@ int cmdChart(const Options &o)
     if (!byDelivery) {
         if (!parsePositive(recorder, number))
             return usageError(QStringLiteral("chart: the recorder number must be a positive whole number"));
-        start = parseMoment(from);
-        end = parseMoment(to);
+        start = parseWallTime(from);
+        end = parseWallTime(to);
         if (!start.isValid() || !end.isValid())
             return usageError(QStringLiteral("chart: times are written \"YYYY-MM-DD HH:MM:SS\""));
         if (start > end) {

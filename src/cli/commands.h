@@ -1,6 +1,7 @@
 #pragma once
 // Commands of kriotrakr-cli. Each takes the global options and its own arguments
 // and returns the exit status: 0 success, 1 error (message on stderr), 2 usage error.
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,8 @@ struct Options {
 void out(const QString &line);
 void err(const QString &line);
 int usageError(const QString &message);
+// "YYYY-MM-DD HH:MM:SS" as a naive wall-clock time; invalid when it is not one.
+QDateTime parseWallTime(const QString &text);
 
 // Database commands.
 int cmdInitDb(const Options &o);

@@ -19,13 +19,6 @@ namespace cli {
 
 namespace {
 
-// "YYYY-MM-DD HH:MM:SS" as a naive wall-clock time; invalid when malformed.
-QDateTime parseMoment(const QString &text)
-{
-    const QDateTime t = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    return t.isValid() ? wallTime(t.date(), t.time()) : QDateTime();
-}
-
 bool parseId(const QString &text, int &id)
 {
     bool ok = false;
@@ -79,8 +72,8 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
     if (!range.byDelivery) {
         if (!parseId(recorder, range.recorder))
             return usageError(command + QStringLiteral(": the recorder number must be a positive whole number"));
-        range.start = parseMoment(from);
-        range.end = parseMoment(to);
+        range.start = parseWallTime(from);
+        range.end = parseWallTime(to);
         if (!range.start.isValid() || !range.end.isValid())
             return usageError(command + QStringLiteral(": times are written \"YYYY-MM-DD HH:MM:SS\""));
         if (range.start > range.end) {

@@ -294,31 +294,42 @@ void SampleWriter::insertBlock(const Sample *const *rows, int count, Result &res
     }
 }
 
-QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+const QString kReadingColumns = QStringLiteral(
+    "DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, DRZWI2, DRZWI3, DRZWI4, ALARMY, TYP_REKORDU, FLAGA");
+
+SampleReading sampleReadingOf(const fb::Query &q)
 {
-    fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, DRZWI2, DRZWI3, "
-                            "DRZWI4, ALARMY, TYP_REKORDU, FLAGA from POZYCJE where ID_REJ = ") +
+    SampleReading s;
+    s.time = q.field(0).toDateTime();
+    s.ambient = q.field(1).toInt();
+    for (int i = 0; i < 4; ++i) {
+        const fb::Field p = q.field(2 + i);
+        s.probe[size_t(i)] = p.isNull() ? std::numeric_limits<double>::quiet_NaN() : p.toDouble();
+        s.probeType[size_t(i)] = q.field(6 + i).toInt();
+        const fb::Field door = q.field(10 + i);
+        s.door[size_t(i)] = door.isNull() ? -1 : door.toInt();
+    }
+    s.alarms = q.field(14).toInt();
+    s.recordType = q.field(15).toInt();
+    s.flag = q.field(16).toInt();
+    return s;
+}
+
+void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    q.setSql(QStringLiteral("select ") + kReadingColumns + QStringLiteral(" from POZYCJE where ID_REJ = ") +
              QString::number(recorder) + QStringLiteral(" and DATA between :OD and :DO order by DATA"));
     q.param(u"OD").setDateTime(from);
     q.param(u"DO").setDateTime(to);
+}
+
+QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    selectSamples(q, recorder, from, to);
     QVector<SampleReading> rows;
-    for (q.open(); !q.eof(); q.next()) {
-        SampleReading s;
-        s.time = q.field(0).toDateTime();
-        s.ambient = q.field(1).toInt();
-        for (int i = 0; i < 4; ++i) {
-            const fb::Field p = q.field(2 + i);
-            s.probe[size_t(i)] = p.isNull() ? std::numeric_limits<double>::quiet_NaN() : p.toDouble();
-            s.probeType[size_t(i)] = q.field(6 + i).toInt();
-            const fb::Field door = q.field(10 + i);
-            s.door[size_t(i)] = door.isNull() ? -1 : door.toInt();
-        }
-        s.alarms = q.field(14).toInt();
-        s.recordType = q.field(15).toInt();
-        s.flag = q.field(16).toInt();
-        rows.append(std::move(s));
-    }
+    for (q.open(); !q.eof(); q.next())
+        rows.append(sampleReadingOf(q));
     return rows;
 }
 

@@ -77,6 +77,11 @@ struct SampleReading {
 // Moved as bytes when a vector of them grows (QDateTime is relocatable).
 Q_DECLARE_TYPEINFO(SampleReading, Q_RELOCATABLE_TYPE);
 
+// The query of a recorder's samples from `from` to `to` (both included), in time
+// order, set on q (not opened); and the typed sample of its current row.
+void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDateTime &to);
+SampleReading sampleReadingOf(const fb::Query &q);
+
 // The recorder's samples from `from` to `to` (both included), in time order.
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
 
