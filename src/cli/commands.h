@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DataModule;
 
 namespace cli {
@@ -23,6 +25,22 @@ void err(const QString &line);
 int usageError(const QString &message);
 // "YYYY-MM-DD HH:MM:SS" as a naive wall-clock time; invalid when it is not one.
 QDateTime parseWallTime(const QString &text);
+// A whole number above 0.
+bool parsePositive(const QString &text, int &value);
+
+// The samples a report, summary or chart covers: a delivery, or a recorder's period.
+struct SampleRange {
+    bool byDelivery = false;
+    int delivery = 0;
+    int recorder = 0;
+    QDateTime start, end;
+};
+// Parses "--delivery ID" or "--recorder N --from T --to T", plus the options
+// named in `extra` (each with a value, stored in `extraValues`; each must be
+// given when extrasRequired). Returns the exit status when the arguments are
+// wrong, nothing when they are right.
+std::optional<int> parseRange(const QString &command, QStringList args, SampleRange &range,
+                              const QStringList &extra, QStringList &extraValues, bool extrasRequired = true);
 
 // Database commands.
 int cmdInitDb(const Options &o);

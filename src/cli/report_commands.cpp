@@ -17,32 +17,19 @@
 
 namespace cli {
 
-namespace {
-
-bool parseId(const QString &text, int &id)
+bool parsePositive(const QString &text, int &value)
 {
     bool ok = false;
-    id = text.toInt(&ok);
-    return ok && id > 0;
+    value = text.toInt(&ok);
+    return ok && value > 0;
 }
+
+namespace {
 
 } // namespace
 
-namespace {
-
-// The samples a report or summary covers: a delivery, or a recorder's period.
-struct SampleRange {
-    bool byDelivery = false;
-    int delivery = 0;
-    int recorder = 0;
-    QDateTime start, end;
-};
-
-// Parses "--delivery ID" or "--recorder N --from T --to T", plus the options
-// named in `extra` (each with a value, stored in `extraValues`). Returns the
-// exit status when the arguments are wrong, nothing when they are right.
 std::optional<int> parseRange(const QString &command, QStringList args, SampleRange &range,
-                              const QStringList &extra, QStringList &extraValues)
+                              const QStringList &extra, QStringList &extraValues, bool extrasRequired)
 {
     QString delivery, recorder, from, to;
     extraValues = QStringList(extra.size());
@@ -60,17 +47,17 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
             return usageError(command + QStringLiteral(": ") + a + QStringLiteral(" needs a value"));
         *target = args.takeFirst();
     }
-    for (int i = 0; i < extra.size(); ++i)
+    for (int i = 0; i < extra.size() && extrasRequired; ++i)
         if (extraValues[i].isEmpty())
             return usageError(command + QStringLiteral(": ") + extra[i] + QStringLiteral(" OUT is required"));
     range.byDelivery = !delivery.isEmpty();
     if (range.byDelivery == !recorder.isEmpty() || (range.byDelivery && (!from.isEmpty() || !to.isEmpty())) ||
         (!range.byDelivery && (from.isEmpty() || to.isEmpty())))
         return usageError(command + QStringLiteral(": give either --delivery ID or --recorder N --from T --to T"));
-    if (range.byDelivery && !parseId(delivery, range.delivery))
+    if (range.byDelivery && !parsePositive(delivery, range.delivery))
         return usageError(command + QStringLiteral(": the delivery id must be a positive whole number"));
     if (!range.byDelivery) {
-        if (!parseId(recorder, range.recorder))
+        if (!parsePositive(recorder, range.recorder))
             return usageError(command + QStringLiteral(": the recorder number must be a positive whole number"));
         range.start = parseWallTime(from);
         range.end = parseWallTime(to);
@@ -83,6 +70,8 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
     }
     return std::nullopt;
 }
+
+namespace {
 
 // A number of the summary: a point and two decimals.
 QString summaryNumber(double value)
@@ -182,7 +171,7 @@ int cmdExport(const Options &o)
     int id = 0;
     if (o.args.size() != 2)
         return usageError(QStringLiteral("export takes a delivery id and a file name"));
-    if (!parseId(o.args[0], id))
+    if (!parsePositive(o.args[0], id))
         return usageError(QStringLiteral("export: the delivery id must be a positive whole number"));
     DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
