@@ -132,28 +132,6 @@ QFont smallFixedFont()
     return f;
 }
 
-QString decimalText(double value, const QLocale &locale)
-{
-    QString text = QString::number(value, 'f', 2);
-    if (text == QLatin1String("-0.00"))
-        text.remove(0, 1);
-    return text.replace(QLatin1Char('.'), locale.decimalPoint());
-}
-
-// Seconds as hours:minutes:seconds, the hours not limited to a day.
-QString durationText(qint64 secs)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(secs / 3600)
-        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString momentText(qint64 msecs, const QLocale &locale)
-{
-    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false, locale);
-}
-
 report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts &t, const QLocale &locale)
 {
     using report::TextBox;
@@ -197,14 +175,14 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
             cell(0, y, kSummaryLine, name.isEmpty() ? QStringLiteral("%1").arg(p->probe + 1) : name, value,
                  leftAlign);
             cell(1, y, kSummaryLine, QString::number(p->readings), value, right);
-            cell(2, y, kSummaryLine, decimalText(p->min, locale), value, right);
-            cell(2, y + kSummaryLine, kSummaryLine, momentText(p->minMsecs, locale), value, right);
-            cell(3, y, kSummaryLine, decimalText(p->max, locale), value, right);
-            cell(3, y + kSummaryLine, kSummaryLine, momentText(p->maxMsecs, locale), value, right);
-            cell(4, y, kSummaryLine, decimalText(p->mean, locale), value, right);
-            cell(5, y, kSummaryLine, p->mkt ? decimalText(*p->mkt, locale) : QStringLiteral("-"), value, right);
-            cell(6, y, kSummaryLine, durationText(p->highAlarmSecs), value, right);
-            cell(7, y, kSummaryLine, durationText(p->lowAlarmSecs), value, right);
+            cell(2, y, kSummaryLine, summaryValueText(p->min, locale), value, right);
+            cell(2, y + kSummaryLine, kSummaryLine, summaryMomentText(p->minMsecs, locale), value, right);
+            cell(3, y, kSummaryLine, summaryValueText(p->max, locale), value, right);
+            cell(3, y + kSummaryLine, kSummaryLine, summaryMomentText(p->maxMsecs, locale), value, right);
+            cell(4, y, kSummaryLine, summaryValueText(p->mean, locale), value, right);
+            cell(5, y, kSummaryLine, p->mkt ? summaryValueText(*p->mkt, locale) : QStringLiteral("-"), value, right);
+            cell(6, y, kSummaryLine, summaryDurationText(p->highAlarmSecs), value, right);
+            cell(7, y, kSummaryLine, summaryDurationText(p->lowAlarmSecs), value, right);
             y += 2 * kSummaryLine;
         }
         y += 1.0;
@@ -224,7 +202,7 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
                 continue;
             cell(0, y, kSummaryLine, t.doorNames[size_t(d->door)], value, leftAlign);
             cell(1, y, kSummaryLine, QString::number(d->openings), value, right);
-            cell(2, y, kSummaryLine, durationText(d->openSecs), value, right);
+            cell(2, y, kSummaryLine, summaryDurationText(d->openSecs), value, right);
             y += kSummaryLine;
         }
         y += 1.0;
@@ -236,6 +214,27 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
 }
 
 } // namespace
+
+QString summaryValueText(double value, const QLocale &locale)
+{
+    QString text = QString::number(value, 'f', 2);
+    if (text == QLatin1String("-0.00"))
+        text.remove(0, 1);
+    return text.replace(QLatin1Char('.'), locale.decimalPoint());
+}
+
+QString summaryDurationText(qint64 secs)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(secs / 3600)
+        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(secs % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString summaryMomentText(qint64 msecs, const QLocale &locale)
+{
+    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false, locale);
+}
 
 const QString kSummaryRuleLine =
     QStringLiteral("Измерение длится до следующего, но не более двух обычных интервалов записи; "

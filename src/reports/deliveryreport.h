@@ -31,6 +31,12 @@ struct DeliveryReportTexts {
 
 // The line under the summary that says how long a sample counts.
 extern const QString kSummaryRuleLine;
+// The summary's texts wherever it is shown: a value with two decimals and the
+// locale's separator, a duration as hours:minutes:seconds (hours not limited to
+// a day), and a moment as the locale's date-time text.
+QString summaryValueText(double value, const QLocale &locale = QLocale());
+QString summaryDurationText(qint64 secs);
+QString summaryMomentText(qint64 msecs, const QLocale &locale = QLocale());
 
 class DeliveryReport : public report::RowSource {
 public:

@@ -311,31 +311,6 @@ void ChartWindow::showPrintPreview()
     preview.exec();
 }
 
-namespace {
-
-QString twoDecimals(double value)
-{
-    QString text = QString::number(value, 'f', 2);
-    if (text == QLatin1String("-0.00"))
-        text.remove(0, 1);
-    return text.replace(QLatin1Char('.'), QLocale().decimalPoint());
-}
-
-QString hoursMinutesSeconds(qint64 secs)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(secs / 3600)
-        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString momentText(qint64 msecs)
-{
-    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false);
-}
-
-} // namespace
-
 void ChartWindow::showSummary(double fromSecs, double toSecs)
 {
     const auto before = [](const SampleReading &s, double t) { return s.time.toMSecsSinceEpoch() < t * 1000; };
@@ -356,12 +331,12 @@ void ChartWindow::showSummary(double fromSecs, double toSecs)
             continue;
         html += QStringLiteral("<tr><td>%1</td>").arg(plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
         html += cell(QString::number(p->readings));
-        html += cell(twoDecimals(p->min) + QStringLiteral(" (") + momentText(p->minMsecs) + QLatin1Char(')'));
-        html += cell(twoDecimals(p->max) + QStringLiteral(" (") + momentText(p->maxMsecs) + QLatin1Char(')'));
-        html += cell(twoDecimals(p->mean));
-        html += cell(p->mkt ? twoDecimals(*p->mkt) : QStringLiteral("-"));
-        html += cell(hoursMinutesSeconds(p->highAlarmSecs));
-        html += cell(hoursMinutesSeconds(p->lowAlarmSecs));
+        html += cell(summaryValueText(p->min) + QStringLiteral(" (") + summaryMomentText(p->minMsecs) + QLatin1Char(')'));
+        html += cell(summaryValueText(p->max) + QStringLiteral(" (") + summaryMomentText(p->maxMsecs) + QLatin1Char(')'));
+        html += cell(summaryValueText(p->mean));
+        html += cell(p->mkt ? summaryValueText(*p->mkt) : QStringLiteral("-"));
+        html += cell(summaryDurationText(p->highAlarmSecs));
+        html += cell(summaryDurationText(p->lowAlarmSecs));
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
@@ -371,7 +346,7 @@ void ChartWindow::showSummary(double fromSecs, double toSecs)
             doors << QStringLiteral("%1: открытий %2, открыта %3")
                          .arg(m_doorNames[size_t(d->door)].toHtmlEscaped())
                          .arg(d->openings)
-                         .arg(hoursMinutesSeconds(d->openSecs));
+                         .arg(summaryDurationText(d->openSecs));
     if (!doors.isEmpty())
         html += doors.join(QStringLiteral("; &nbsp; "));
     html += QStringLiteral("<br><small>") + kSummaryRuleLine.toHtmlEscaped() + QStringLiteral("</small>");
