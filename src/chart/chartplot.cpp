@@ -1,9 +1,9 @@
 #include "chart/chartplot.h"
 
 #include "core/walltime.h"
+#include "db/deliveries.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
-#include "db/reportdata.h"
 #include "reports/deliveryreport.h"
 
 namespace chart {
@@ -61,7 +61,7 @@ ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const 
 
 std::optional<ChartData> loadDelivery(DataModule &dm, int id)
 {
-    const std::optional<DeliverySpan> d = readDeliverySpan(dm, id);
+    const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         return std::nullopt;
     return loadPeriod(dm, d->recorder, d->start, chartEnd(d->start, d->end, wallTimeNow()));

@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 
 #include "core/walltime.h"
+#include "db/deliveries.h"
 #include "db/datamodule.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
@@ -123,7 +124,7 @@ int cmdSummary(const Options &o)
     if (!openDatabase(o, dm))
         return ExitError;
     if (range.byDelivery) {
-        const std::optional<DeliverySpan> d = readDeliverySpan(dm, range.delivery);
+        const std::optional<DeliveryListing> d = readDelivery(dm, range.delivery);
         if (!d) {
             err(QStringLiteral("there is no delivery %1").arg(range.delivery));
             return ExitError;

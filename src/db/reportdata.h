@@ -8,18 +8,8 @@
 #include <QDateTime>
 #include <QVector>
 
-#include <optional>
 
 class DataModule;
-
-// The span and recorder of one delivery, as the report and the text export read it.
-struct DeliverySpan {
-    int recorder = 0;
-    QDateTime start;  // naive wall-clock time
-    QDateTime end;    // invalid while the delivery is open
-};
-// Delivery `id` from DOSTAWY on browseTransaction; nothing when there is none.
-std::optional<DeliverySpan> readDeliverySpan(DataModule &dm, int id);
 
 // The recorder's samples from `from` to `to` (both included), in time order, from
 // one range query on browseTransaction that stays open until the last row is

@@ -1,6 +1,7 @@
 #include "reports/deliveryreport.h"
 
 #include "core/walltime.h"
+#include "db/deliveries.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
@@ -272,7 +273,7 @@ DeliveryReport::~DeliveryReport() = default;
 
 std::unique_ptr<DeliveryReport> DeliveryReport::forDelivery(DataModule &dm, int id)
 {
-    const std::optional<DeliverySpan> d = readDeliverySpan(dm, id);
+    const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         return nullptr;
     const QDateTime end = d->end.isValid() ? d->end : wallTimeNow();

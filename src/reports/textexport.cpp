@@ -3,6 +3,7 @@
 #include "core/codepage1251.h"
 #include "core/error.h"
 #include "core/walltime.h"
+#include "db/deliveries.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
 #include "reports/sampletext.h"
@@ -17,7 +18,7 @@ constexpr int kBatch = 5000;
 
 void exportDeliveryText(DataModule &dm, int id, const QString &path)
 {
-    const std::optional<DeliverySpan> d = readDeliverySpan(dm, id);
+    const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
     const QDateTime end = d->end.isValid() ? d->end : wallTimeNow();
