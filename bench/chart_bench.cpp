@@ -7,6 +7,8 @@
 //    with its markers (goal: each within 20 ms, median);
 //  - the process's peak memory against the samples' own size and the plot's copy.
 //   kriotrakr-chart-bench [RUNS]
+#include "windowtiming.h"
+
 #include "chart/chartplot.h"
 #include "core/walltime.h"
 #include "db/datamodule.h"
@@ -76,20 +78,6 @@ double memoryMb(const char *key)
     return 0;
 }
 
-// Waits until the widget has painted once since `painted` was reset.
-class PaintWatch : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -125,16 +113,7 @@ int main(int argc, char **argv)
         }
         query.push_back(clock.nsecsElapsed() / 1e6);
 
-        PaintWatch watch;
-        clock.restart();
-        chart::ChartData data = chart::loadPeriod(dm, kRecorder, kFrom, to);
-        ChartWindow window(data);
-        window.plot->installEventFilter(&watch);
-        window.show();
-        while (!watch.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        opening.push_back(clock.nsecsElapsed() / 1e6);
-        window.plot->removeEventFilter(&watch);
+        opening.push_back(timeChartOpening(dm, kRecorder, kFrom, to));
         std::printf("run %d: query %.1f ms, chart window to its first frame %.1f ms\n", run + 1, query.back(),
                     opening.back());
     }

@@ -4,23 +4,19 @@
 // empty, and to the last card's chart drawn (every card's chart made and
 // rendered, and those in the window's view painted on it).
 //   kriotrakr-bench-daypage [RUNS]
+#include "windowtiming.h"
+
 #include "db/datamodule.h"
 #include "db/deliveries.h"
 #include "db/recorders.h"
 #include "db/samples.h"
 #include "db/schema.h"
 #include "platform/programfolder.h"
-#include "ui/daypage.h"
-#include "ui/deliverybrowser.h"
-#include "ui/deliverycard.h"
 #include "ui/errorhandler.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QDateTime>
-
-#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,34 +26,6 @@ namespace {
 
 constexpr int kDeliveries = 20;
 constexpr int kSamples = 1440;
-
-// Records the moments the page and the cards' charts are painted.
-class PaintWatch : public QObject {
-public:
-    QElapsedTimer clock;
-    qint64 firstPaint = -1;
-    qint64 lastChart = -1;
-    int chartsPainted = 0;
-    qint64 loadedAt = 0;
-    DayPage *page = nullptr;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || !clock.isValid())
-            return false;
-        if (firstPaint < 0 && qobject_cast<DeliveryCard *>(watched))
-            firstPaint = clock.nsecsElapsed();
-        if (auto *chart = qobject_cast<QCustomPlot *>(watched)) {
-            auto *card = qobject_cast<DeliveryCard *>(chart->parentWidget());
-            if (card && card->loaded()) {
-                lastChart = clock.nsecsElapsed();
-                ++chartsPainted;
-            }
-        }
-        return false;
-    }
-};
 
 void fillDatabase(DataModule &dm, const QDate &day)
 {
@@ -108,41 +76,14 @@ int main(int argc, char **argv)
     const QDate day(2024, 5, 1);
     fillDatabase(dm, day);
 
-    PaintWatch watch;
-    app.installEventFilter(&watch);
     std::vector<double> first, last;
     for (int run = 0; run < runs; ++run) {
         // A new browser each run: the day page is made afresh.
-        auto *browser = new DeliveryBrowser(-1);
-        browser->resize(1400, 1000);
-        browser->show();
-        while (!browser->started() || browser->busy())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        watch.firstPaint = watch.lastChart = -1;
-        watch.chartsPainted = 0;
-        watch.loadedAt = 0;
-        watch.clock.start();
-        browser->showDay(day.year(), day.month(), day.day());
-        QObject::connect(browser->currentDayPage(), &DayPage::loadingFinished,
-                         [&watch] { watch.loadedAt = watch.clock.nsecsElapsed(); });
-        DayPage *page = browser->currentDayPage();
-        QElapsedTimer limit;
-        limit.start();
-        // Until every card has its chart and the charts in view have been painted.
-        while (page->loading() && limit.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        for (int pass = 0; pass < 3; ++pass) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
-        const qint64 done = std::max(watch.lastChart, qint64(0));
-        first.push_back(watch.firstPaint / 1e6);
-        last.push_back(std::max(done, watch.loadedAt) / 1e6);
+        const DayPageTimes t = timeDayPage(-1, day);
+        first.push_back(t.firstPaint);
+        last.push_back(t.lastCard);
         std::printf("run %d: first paint %.1f ms, every card loaded and those in view (%d) painted %.1f ms\n",
-                    run + 1, first.back(), watch.chartsPainted, last.back());
-        watch.clock.invalidate();
-        browser->close();
-        delete browser;
+                    run + 1, t.firstPaint, t.chartsPainted, t.lastCard);
     }
     std::sort(first.begin(), first.end());
     std::sort(last.begin(), last.end());

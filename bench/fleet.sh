@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
-# Fleet benchmark, on the embedded engine, run from anywhere after a build.
-#   bash bench/fleet.sh            RUNS=N sets the runs per measurement (default 5)
-# Makes a fleet's database (1,000 recorders x 10 years: 2 million deliveries, and a
-# year of one-minute samples of three recorders) and the browser benchmark's small
-# one (4 recorders, 18,265 deliveries, a year of samples of one recorder), both
-# inside the engine, then prints the year view, month view, day page, tree and a
-# period report's first page on each, side by side, and the fleet's figures before
-# its indexes were made; then the import of a new 2 MiB image (a recorder not yet
+# Fleet benchmark, run from anywhere after a build.
+#   bash bench/fleet.sh      RUNS=N sets the runs per measurement (default 5);
+#                            ENGINES="embedded server" (the default) chooses where it runs
+# On each engine it makes a fleet's database (1,000 recorders x 10 years: 2 million
+# deliveries, a year of one-minute samples of three recorders, a day of 20
+# deliveries of one recorder) and the browser benchmark's small one (4 recorders,
+# 18,265 deliveries, the same year of samples of one recorder and the same day),
+# both inside the engine, then prints the year view, month view, day queries, the
+# day page of 20 deliveries, the tree, a period report's first page and a year
+# chart's opening on each, side by side, with the fleet's figures before its
+# indexes were made; then the import of a new 2 MiB image (a recorder not yet
 # registered) into each. Goal: the fleet within 2x the small database.
-# Takes a few minutes and about 1 GiB in a temporary folder.
+# "server" is a private Firebird server started by scripts/test-server.sh on a free
+# port, stopped at the end. Takes about three minutes an engine and 1 GiB of /tmp.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
 work=$(mktemp -d /tmp/kriotrakr-fleet-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+cleanup() {
+  [ ! -f "$work/server/server.pid" ] || bash "$root/scripts/test-server.sh" stop "$work/server" >/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kriotrakr-firebird-$(id -u)}
 runs=${RUNS:-5}
 status=0
 
-start=$(date +%s)
-QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-fleet-bench" "$work" "$runs" || status=$?
-[ "$status" -le 1 ] || exit "$status"  # no databases
-
-# The import: one run on each (it changes the database).
 "$bin/kriotrakr-cli" simulate "$work/2mib.bin" --serial 4242 --days 400 --interval-s 300 --seed 1 >/dev/null
+
 import_time() {
   local t0 t1
   t0=$(date +%s.%N)
@@ -31,11 +36,56 @@ import_time() {
   t1=$(date +%s.%N)
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
-small=$(import_time "$work/small.fdb")
-fleet=$(import_time "$work/fleet.fdb")
-ratio=$(awk -v a="$small" -v b="$fleet" 'BEGIN { printf "%.2f", b / a }')
-verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0 ? "ok" : "over 2x") }')
-printf '%-44s %10s %10s %8s %14s %s\n' "import of a new 2 MiB image (one run)" "$small" "$fleet" "$ratio" "" "$verdict"
-[ "$verdict" = ok ] || status=1
-echo "whole run: $(( $(date +%s) - start )) s"
+
+# bench SMALL FLEET: the whole benchmark on two connection strings.
+bench() {
+  local start small fleet ratio verdict rc=0
+  start=$(date +%s)
+  # (without the offscreen platform's note on every window shown)
+  QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-fleet-bench" "$1" "$2" "$runs" 2> >(grep -v propagateSizeHints >&2) || rc=$?
+  [ "$rc" -le 1 ] || return "$rc" # no databases
+  [ "$rc" -eq 0 ] || status=1
+  # The import: one run on each (it changes the database).
+  small=$(import_time "$1")
+  fleet=$(import_time "$2")
+  ratio=$(awk -v a="$small" -v b="$fleet" 'BEGIN { printf "%.2f", b / a }')
+  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0 ? "ok" : "over 2x") }')
+  printf '%-46s %10s %10s %8s %14s %s\n' "import of a new 2 MiB image (one run)" "$small" "$fleet" "$ratio" "" "$verdict"
+  [ "$verdict" = ok ] || status=1
+  echo "whole run: $(($(date +%s) - start)) s"
+}
+
+for engine in ${ENGINES:-embedded server}; do
+  case $engine in
+  embedded)
+    echo "== embedded engine"
+    bench "$work/small.fdb" "$work/fleet.fdb"
+    rm -f "$work/small.fdb" "$work/fleet.fdb"
+    ;;
+  server)
+    echo "== private Firebird server"
+    rc=0
+    bash "$root/scripts/test-server.sh" start "$work/server" || rc=$?
+    if [ "$rc" -eq 3 ]; then
+      echo "no Firebird server installed: skipped"
+      continue
+    fi
+    [ "$rc" -eq 0 ] || exit "$rc"
+    (
+      set -a
+      . "$work/server/server.env"
+      set +a
+      export KRIOTRAKR_PASSWORD=$KRIOTRAKR_TEST_SERVER_PASSWORD
+      at=$KRIOTRAKR_TEST_SERVER:$KRIOTRAKR_TEST_SERVER_DATA
+      bench "$at/small.fdb" "$at/fleet.fdb"
+      exit $status
+    ) || status=1
+    bash "$root/scripts/test-server.sh" stop "$work/server" >/dev/null
+    ;;
+  *)
+    echo "unknown engine $engine (embedded or server)" >&2
+    exit 2
+    ;;
+  esac
+done
 exit $status

@@ -1,26 +1,31 @@
-// Fleet benchmark: the browser's, the tree's and a report's reads on a fleet's
-// database (1,000 recorders x 10 years, 2 million deliveries) next to the same
-// reads on the small database of the browser benchmark (4 recorders, 18,265
+// Fleet benchmark: the browser's, the tree's, a report's and the chart's reads on
+// a fleet's database (1,000 recorders x 10 years, 2 million deliveries) next to
+// the same on the small database of the browser benchmark (4 recorders, 18,265
 // deliveries), from one run. Both have one year of one-minute samples of recorder
 // 1 (the fleet's also of recorders 2 and 3, so its sample table is three times
-// larger). The fleet's reads are measured first without the upgrade's indexes,
-// once, then with them.
-//   kriotrakr-fleet-bench FOLDER [RUNS]
-// leaves FOLDER/small.fdb and FOLDER/fleet.fdb for bench/fleet.sh (the import).
+// larger) and the same day of 20 deliveries of recorder 5000 with their samples.
+// The fleet's figures are measured first without the upgrade's indexes, once,
+// then with them. The databases are connection strings: a file for the embedded
+// engine or server:path (password in KRIOTRAKR_PASSWORD); both are made anew.
+//   kriotrakr-fleet-bench SMALL FLEET [RUNS]
+// leaves both databases for bench/fleet.sh (the import).
 #include "core/walltime.h"
 #include "db/connection.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
 #include "db/schema.h"
+#include "platform/programfolder.h"
 #include "reports/deliveryreport.h"
 #include "reports/layout.h"
+#include "ui/errorhandler.h"
+#include "windowtiming.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +37,11 @@ namespace {
 constexpr int kFirstYear = 2015;
 constexpr int kYears = 10;
 constexpr int kSampleYear = 2024;
+// The day page of 20 deliveries: recorder 5000's day, 72 minutes each, one
+// sample a minute.
+constexpr int kDayRecorder = 5000;
+constexpr int kDayDeliveries = 20;
+const QDate kDay(2024, 5, 1);
 
 struct Shape {
     const char *name;
@@ -105,11 +115,34 @@ void generate(DataModule &dm, const Shape &s)
                     .arg(QDate(kSampleYear, 1, 1).daysTo(QDate(kSampleYear + 1, 1, 1)) * 1440)
                     .arg(r)
                     .arg(kSampleYear));
+    run(dm, QStringLiteral("execute block as\n"
+                           "declare k integer = 0; declare m integer = 0; declare s timestamp;\n"
+                           "begin\n"
+                           "  insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, 'Рефрижератор дня');\n"
+                           "  while (k < %2) do begin\n"
+                           "    s = dateadd(k * 72 minute to timestamp '%3 00:00:00');\n"
+                           "    insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK)\n"
+                           "    values (90000000 + :k, %1, :s, dateadd(71 minute to :s), :k + 1);\n"
+                           "    k = k + 1;\n"
+                           "  end\n"
+                           "  while (m < %2 * 72) do begin\n"
+                           "    insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4,\n"
+                           "                         DRZWI, ALARMY, TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4)\n"
+                           "    values (%1, dateadd(:m minute to timestamp '%3 00:00:00'), 20, -18 + mod(:m, 50) / 10.0,\n"
+                           "            -14 + mod(:m, 37) / 10.0, 2 + mod(:m, 23) / 10.0, 5, 0, 0, 0, 0, 0, 0, 1, 0,\n"
+                           "            null, null, null);\n"
+                           "    m = m + 1;\n"
+                           "  end\n"
+                           "end")
+                .arg(kDayRecorder)
+                .arg(kDayDeliveries)
+                .arg(kDay.toString(Qt::ISODate)));
 }
 
+// One figure of the table: seconds of one run.
 struct Measurement {
     const char *name;
-    std::function<void(DataModule &)> read;
+    std::function<double(DataModule &)> time;
 };
 
 QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
@@ -117,55 +150,81 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
     return wallTime(QDate(y, m, d), QTime(h, min, s));
 }
 
+// The seconds a read takes.
+std::function<double(DataModule &)> timed(std::function<void(DataModule &)> read)
+{
+    return [read](DataModule &dm) {
+        QElapsedTimer t;
+        t.start();
+        read(dm);
+        return seconds(t);
+    };
+}
+
 const std::vector<Measurement> &measurements()
 {
     static const std::vector<Measurement> list = {
-        {"year view 2020, all recorders", [](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 1, 1), QDate(2020, 12, 31), -1); }},
-        {"year view 2020, recorder 3", [](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 1, 1), QDate(2020, 12, 31), 3); }},
-        {"month view 2020-03, all recorders", [](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 3, 1), QDate(2020, 3, 31), -1); }},
-        {"month view 2020-03, recorder 3", [](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 3, 1), QDate(2020, 3, 31), 3); }},
-        {"day page 2020-03-17, all recorders",
-         [](DataModule &dm) { readDeliveries(dm, -1, at(2020, 3, 17), at(2020, 3, 17, 23, 59, 59)); }},
-        {"day page 2020-03-17, recorder 3",
-         [](DataModule &dm) { readDeliveries(dm, 3, at(2020, 3, 17), at(2020, 3, 17, 23, 59, 59)); }},
-        {"tree, all recorders", [](DataModule &dm) { readDeliveryYears(dm, -1); }},
-        {"tree, recorder 3", [](DataModule &dm) { readDeliveryYears(dm, 3); }},
-        {"period report page 1 (recorder 1, 2024-03)",
-         [](DataModule &dm) {
+        {"year view 2020, all recorders",
+         timed([](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 1, 1), QDate(2020, 12, 31), -1); })},
+        {"year view 2020, recorder 3",
+         timed([](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 1, 1), QDate(2020, 12, 31), 3); })},
+        {"month view 2020-03, all recorders",
+         timed([](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 3, 1), QDate(2020, 3, 31), -1); })},
+        {"month view 2020-03, recorder 3",
+         timed([](DataModule &dm) { readDayDeliveries(dm, QDate(2020, 3, 1), QDate(2020, 3, 31), 3); })},
+        {"day query 2020-03-17, all (548 against 5)",
+         timed([](DataModule &dm) { readDeliveries(dm, -1, at(2020, 3, 17), at(2020, 3, 17, 23, 59, 59)); })},
+        {"day query 2020-03-17, recorder 3",
+         timed([](DataModule &dm) { readDeliveries(dm, 3, at(2020, 3, 17), at(2020, 3, 17, 23, 59, 59)); })},
+        {"day page of 20 deliveries: first paint",
+         [](DataModule &) { return timeDayPage(kDayRecorder, kDay).firstPaint / 1000; }},
+        {"day page of 20 deliveries: last card drawn",
+         [](DataModule &) { return timeDayPage(kDayRecorder, kDay).lastCard / 1000; }},
+        {"tree, all recorders", timed([](DataModule &dm) { readDeliveryYears(dm, -1); })},
+        {"tree, recorder 3", timed([](DataModule &dm) { readDeliveryYears(dm, 3); })},
+        {"period report page 1 (recorder 1, 2024-03)", timed([](DataModule &dm) {
              auto report = DeliveryReport::forPeriod(dm, 1, at(2024, 3, 1), at(2024, 3, 31, 23, 59, 59));
              QImage image(794, 1123, QImage::Format_ARGB32_Premultiplied);
              image.fill(Qt::white);
              QPainter painter(&image);
              report->layout().drawPage(painter, 0);
+         })},
+        {"year chart's opening (recorder 1, 2024)",
+         [](DataModule &dm) {
+             return timeChartOpening(dm, 1, at(kSampleYear, 1, 1), at(kSampleYear, 12, 31, 23, 59, 59)) / 1000;
          }},
-        // Year chart's opening: to come with the chart window (its reading of a
-        // recorder's year of samples belongs here).
     };
     return list;
 }
 
-// Median seconds of `runs` reads after one unmeasured.
+// Median seconds of `runs` runs after one unmeasured.
 double measure(DataModule &dm, const Measurement &m, int runs)
 {
-    m.read(dm);
+    m.time(dm);
     std::vector<double> s;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        m.read(dm);
-        s.push_back(seconds(t));
-    }
+    for (int i = 0; i < runs; ++i)
+        s.push_back(m.time(dm));
     std::sort(s.begin(), s.end());
     return s[s.size() / 2];
 }
 
-// Opens or makes a database of the shape; returns seconds spent generating.
-double build(DataModule &dm, const QString &file, const Shape &s)
+std::vector<double> measureAll(DataModule &dm, int runs)
 {
-    QFile::remove(file);
-    dm.connectOrCreate(file);
-    // The later columns without the later indexes: those are made after the
-    // filling, as on an existing database the upgrade makes them.
+    std::vector<double> figures;
+    for (const Measurement &m : measurements())
+        figures.push_back(runs > 0 ? measure(dm, m, runs) : m.time(dm));
+    return figures;
+}
+
+// Makes the database anew in the shape and leaves it open; returns seconds
+// spent generating. The later columns come without the later indexes: those are
+// made after the filling, as on an existing database the upgrade makes them.
+double build(DataModule &dm, const QString &connectionString, const Shape &s)
+{
+    dm.database.close();
+    if (const QString file = connection::localFile(connectionString); !file.isEmpty())
+        QFile::remove(file);
+    connection::create(dm.database, connectionString);
     for (const UpgradeStep &step : upgradeSchema(dm))
         if (step.statement.startsWith(QLatin1String("create ")) && step.statement.contains(QLatin1String(" index ")))
             run(dm, QStringLiteral("drop index ") + step.statement.section(QLatin1String(" index "), 1).section(u' ', 0, 0));
@@ -175,65 +234,81 @@ double build(DataModule &dm, const QString &file, const Shape &s)
     return seconds(t);
 }
 
+int countAll(DataModule &dm)
+{
+    return countDeliveries(dm, at(1900, 1, 1), at(2100, 1, 1), 0);
+}
+
+// "the embedded engine" or "a server over" its protocol.
+QString engineOf(DataModule &dm)
+{
+    fb::Transaction tr(dm.database);
+    fb::Query q(dm.database, tr);
+    q.setSql(QStringLiteral("select rdb$get_context('SYSTEM', 'NETWORK_PROTOCOL') from RDB$DATABASE"));
+    q.open();
+    const QString protocol = q.field(0).isNull() ? QStringLiteral("the embedded engine")
+                                              : QStringLiteral("a server over ") + q.field(0).toString();
+    tr.commit();
+    return protocol;
+}
+
+// Seconds the upgrade took; names any step refused.
+double upgrade(DataModule &dm)
+{
+    QElapsedTimer t;
+    t.start();
+    for (const UpgradeStep &step : upgradeSchema(dm))
+        if (!step.done)
+            std::printf("  refused: %s\n", qPrintable(step.statement));
+    return seconds(t);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: kriotrakr-fleet-bench FOLDER [RUNS]\n");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    KriotrakrApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kriotrakr-fleet-bench SMALL FLEET [RUNS]\n");
         return 2;
     }
-    const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 5;
-    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const QString smallDatabase = QString::fromLocal8Bit(argv[1]);
+    const QString fleetDatabase = QString::fromLocal8Bit(argv[2]);
+    const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
+    QTemporaryDir programFolder;
+    initProgramFolder(programFolder.path());
     fb::prepareEmbeddedEngine();
     int status = 0;
     try {
-        DataModule small, fleet;
-        const double smallMade = build(small, folder.filePath(QStringLiteral("small.fdb")), kSmall);
-        const double fleetMade = build(fleet, folder.filePath(QStringLiteral("fleet.fdb")), kFleet);
-        QElapsedTimer t;
-        t.start();
-        upgradeSchema(small);
-        const double smallUpgrade = seconds(t);
-        const auto count = [](DataModule &dm) {
-            return countDeliveries(dm, at(1900, 1, 1), at(2100, 1, 1), 0);
-        };
-        std::printf("small: %d deliveries, made in %.1f s, upgraded in %.1f s\n", count(small), smallMade, smallUpgrade);
+        // The windows read through the program's data module: one database at a time.
+        DataModule &dm = dataModule();
+        dm.setCredentials(QStringLiteral("SYSDBA"), qEnvironmentVariable("KRIOTRAKR_PASSWORD"));
+        const double smallMade = build(dm, smallDatabase, kSmall);
+        const double smallUpgrade = upgrade(dm);
+        std::printf("small: %d deliveries, made in %.1f s, upgraded in %.1f s, through %s\n", countAll(dm),
+                    smallMade, smallUpgrade, qPrintable(engineOf(dm)));
 
-        // The fleet without the indexes: one run each.
-        std::vector<double> before;
-        for (const Measurement &m : measurements()) {
-            QElapsedTimer one;
-            one.start();
-            m.read(fleet);
-            before.push_back(seconds(one));
-        }
-        t.restart();
-        int stepsRun = 0;
-        for (const UpgradeStep &step : upgradeSchema(fleet)) {
-            ++stepsRun;
-            if (!step.done)
-                std::printf("  refused: %s\n", qPrintable(step.statement));
-        }
-        const double fleetUpgrade = seconds(t);
-        std::printf("fleet: %d deliveries, made in %.1f s; the upgrade's %d steps took %.1f s\n", count(fleet), fleetMade,
-                    stepsRun, fleetUpgrade);
+        const double fleetMade = build(dm, fleetDatabase, kFleet);
+        std::printf("fleet: %d deliveries, made in %.1f s, through %s\n", countAll(dm), fleetMade,
+                    qPrintable(engineOf(dm)));
+        const std::vector<double> before = measureAll(dm, 0);
+        std::printf("fleet: the upgrade's index steps took %.1f s\n", upgrade(dm));
+        const std::vector<double> fleet = measureAll(dm, runs);
+        dm.connect(smallDatabase);
+        const std::vector<double> small = measureAll(dm, runs);
+
         std::printf("median of %d runs (the fleet without indexes: one run)\n\n", runs);
-        std::printf("%-44s %10s %10s %8s %14s\n", "", "small s", "fleet s", "ratio", "fleet no index");
+        std::printf("%-46s %10s %10s %8s %14s\n", "", "small s", "fleet s", "ratio", "fleet no index");
         for (size_t i = 0; i < measurements().size(); ++i) {
-            const Measurement &m = measurements()[i];
-            const double a = measure(small, m, runs);
-            const double b = measure(fleet, m, runs);
-            const double ratio = b / std::max(a, 1e-6);
-            std::printf("%-44s %10.4f %10.4f %8.2f %14.4f %s\n", m.name, a, b, ratio, before[i],
-                        ratio <= 2.0 ? "ok" : "over 2x");
+            const double ratio = fleet[i] / std::max(small[i], 1e-6);
+            std::printf("%-46s %10.4f %10.4f %8.2f %14.4f %s\n", measurements()[i].name, small[i], fleet[i], ratio,
+                        before[i], ratio <= 2.0 ? "ok" : "over 2x");
             if (ratio > 2.0)
                 status = 1;
         }
-        std::printf("%-44s %10s %10s\n", "year chart's opening", "-", "-");
-        small.database.close();
-        fleet.database.close();
+        dm.database.close();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "%s\n", e.what());
         status = 2;

@@ -1,0 +1,22 @@
+#pragma once
+// Times of the program's windows as the user meets them, offscreen, for the
+// benchmarks: a day page of the delivery browser and the chart window's opening.
+// Both read through the program's data module (dataModule()).
+#include <QDate>
+#include <QDateTime>
+
+class DataModule;
+
+struct DayPageTimes {
+    double firstPaint = 0;  // ms from the click to the first paint, the cards still empty
+    double lastCard = 0;    // ms to every card loaded and the charts in view painted
+    int chartsPainted = 0;
+};
+
+// Opens a new delivery browser (of one recorder, or -1 for all), waits for its
+// tree, then shows the day and times its page until every card has its chart.
+DayPageTimes timeDayPage(int recorderFilter, const QDate &day);
+
+// Milliseconds from asking for the chart of a recorder's period (its samples
+// read, the series made) to the chart window's first frame.
+double timeChartOpening(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
