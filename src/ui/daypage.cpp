@@ -6,39 +6,62 @@
 #include "ui/pictures.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTabBar>
 #include <QTimer>
+
+#include <functional>
 
 namespace {
 
 constexpr int kHeaderHeight = 38;
 constexpr int kTabsHeight = 25;
 
-// The cards' ground: a calm picture filling the visible area behind the cards.
-class CardsWidget : public QWidget {
+// The recorder tabs. A fleet's day has hundreds of recorders, and the tab bar
+// asks every tab's size again for each tab added; a tab's size follows from its
+// text alone here, so each is measured once.
+class RecorderTabs : public QTabBar {
 public:
-    using QWidget::QWidget;
+    using QTabBar::QTabBar;
 
 protected:
-    void paintEvent(QPaintEvent *event) override
+    QSize tabSizeHint(int index) const override
     {
-        // Rendered once per size: a card drawing its chart repaints only its part.
-        if (m_ground.size() != size() * devicePixelRatio()) {
-            m_ground = picturePixmap(QStringLiteral("daypage-background"), size(), devicePixelRatio());
+        return cached(m_sizes, index, [this](int i) { return QTabBar::tabSizeHint(i); });
+    }
+    QSize minimumTabSizeHint(int index) const override
+    {
+        return cached(m_minimumSizes, index, [this](int i) { return QTabBar::minimumTabSizeHint(i); });
+    }
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            m_sizes.clear();
+            m_minimumSizes.clear();
         }
-        QPainter p(this);
-        p.drawPixmap(event->rect(), m_ground,
-                     QRectF(event->rect().topLeft() * devicePixelRatio(), event->rect().size() * devicePixelRatio()));
+        QTabBar::changeEvent(event);
     }
 
 private:
-    QPixmap m_ground;
+    QSize cached(QHash<QString, QSize> &sizes, int index, const std::function<QSize(int)> &measure) const
+    {
+        const QString text = tabText(index);
+        if (auto it = sizes.constFind(text); it != sizes.cend())
+            return *it;
+        const QSize size = measure(index);
+        sizes.insert(text, size);
+        return size;
+    }
+
+    mutable QHash<QString, QSize> m_sizes;
+    mutable QHash<QString, QSize> m_minimumSizes;
 };
 
 } // namespace
@@ -61,7 +84,7 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
     palette.setColor(QPalette::WindowText, Qt::black);
     header->setPalette(palette);
 
-    tabs = new QTabBar(content);
+    tabs = new RecorderTabs(content);
     tabs->setObjectName(QStringLiteral("recorderTabs"));
     tabs->setDrawBase(false);
     tabs->setExpanding(false);
@@ -82,10 +105,15 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
     area->setWidgetResizable(false);
     area->setAutoFillBackground(true);
     area->setPalette(QPalette(Qt::white));
-    m_cardsWidget = new CardsWidget;
+    area->viewport()->setAutoFillBackground(false);
+    // The cards stand on the view's own ground: a calm picture filling the view,
+    // still while the cards scroll over it.
+    m_cardsWidget = new QWidget;
     m_cardsWidget->setObjectName(QStringLiteral("dayCards"));
     area->setWidget(m_cardsWidget);
+    m_cardsWidget->setAutoFillBackground(false);  // setWidget() turns it on
     area->viewport()->installEventFilter(this);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayPage::makeCardsNearView);
 
     header->hide();
     tabs->hide();
@@ -108,18 +136,38 @@ DayPage::~DayPage()
 void DayPage::setDeliveries(const QVector<DeliveryListing> &deliveries)
 {
     const QSignalBlocker block(tabs);
-    for (const DeliveryListing &d : deliveries) {
-        auto *card = new DeliveryCard(m_cardsWidget);
-        card->setDelivery(d);
-        m_cards << card;
-        // A tab for each name not seen yet; the name "Все" meets the first tab.
-        bool known = false;
-        for (int i = 0; i < tabs->count() && !known; ++i)
-            known = tabs->tabText(i) == d.recorderName;
-        if (!known)
+    m_deliveries = deliveries;
+    m_cardAt.fill(nullptr, deliveries.size());
+    // A tab for each name not seen yet; the name "Все" meets the first tab.
+    QSet<QString> names{kAllRecorders};
+    for (const DeliveryListing &d : deliveries)
+        if (!names.contains(d.recorderName)) {
+            names.insert(d.recorderName);
             tabs->addTab(d.recorderName);
-    }
+        }
     reflow();
+}
+
+QList<DeliveryCard *> DayPage::cards() const
+{
+    QList<DeliveryCard *> made;
+    for (DeliveryCard *card : m_cardAt)
+        if (card)
+            made << card;
+    return made;
+}
+
+DeliveryCard *DayPage::makeCard(int index)
+{
+    auto *card = new DeliveryCard(m_cardsWidget);
+    card->setDelivery(m_deliveries[index]);
+    connect(card, &DeliveryCard::printRequested, this, &DayPage::printRequested);
+    connect(card, &DeliveryCard::exportRequested, this, &DayPage::exportRequested);
+    connect(card, &DeliveryCard::chartRequested, this, &DayPage::chartRequested);
+    m_cardAt[index] = card;
+    m_pending << card;
+    scheduleLoading();
+    return card;
 }
 
 void DayPage::setGeometry(const QRect &r)
@@ -154,10 +202,9 @@ void DayPage::scrollToTop()
 
 QList<DeliveryCard *> DayPage::shownCards() const
 {
-    const QString name = tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : kAllRecorders;
     QList<DeliveryCard *> shown;
-    for (DeliveryCard *card : m_cards)
-        if (name == kAllRecorders || card->recorderName() == name)
+    for (int index : m_shown)
+        if (DeliveryCard *card = m_cardAt[index])
             shown << card;
     return shown;
 }
@@ -170,35 +217,87 @@ void DayPage::filterByRecorder(const QString &)
 
 void DayPage::reflow()
 {
-    const QList<DeliveryCard *> shown = shownCards();
+    const QString name = tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : kAllRecorders;
+    m_shown.clear();
+    for (int i = 0; i < m_deliveries.size(); ++i)
+        if (name == kAllRecorders || m_deliveries[i].recorderName == name)
+            m_shown << i;
     const int width = area->viewport()->width();
-    const CardFlow flow = flowCards(int(shown.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), width);
-    for (DeliveryCard *card : m_cards)
-        card->setVisible(shown.contains(card));
-    for (int i = 0; i < shown.size(); ++i)
-        shown[i]->move(flow.positions[i]);
-    m_cardsWidget->resize(width, std::max(flow.height, area->viewport()->height()));
+    m_flow = flowCards(int(m_shown.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), width);
+    for (DeliveryCard *card : m_cardAt)
+        if (card)
+            card->hide();
+    for (int i = 0; i < m_shown.size(); ++i)
+        if (DeliveryCard *card = m_cardAt[m_shown[i]]) {
+            card->move(m_flow.positions[i]);
+            card->show();
+        }
+    m_cardsWidget->resize(width, std::max(m_flow.height, area->viewport()->height()));
+    makeCardsNearView();
+}
+
+void DayPage::makeCardsNearView()
+{
+    // The view and one view's height above and below it; a screenful at least,
+    // as the view has no size before it is first shown.
+    const int height = std::max(area->viewport()->height(), 1200);
+    const int top = area->verticalScrollBar()->value() - height;
+    const int bottom = area->verticalScrollBar()->value() + 2 * height;
+    for (int i = 0; i < m_shown.size(); ++i) {
+        const int y = m_flow.positions[i].y();
+        if (y + DeliveryCard::Height < top || m_cardAt[m_shown[i]])
+            continue;
+        if (y > bottom)
+            break;
+        DeliveryCard *card = makeCard(m_shown[i]);
+        card->move(m_flow.positions[i]);
+        card->show();
+    }
+}
+
+void DayPage::paintGround(QPaintEvent *event)
+{
+    QWidget *view = area->viewport();
+    // Rendered once per size: a card drawing its chart repaints only its part.
+    if (m_ground.size() != view->size() * view->devicePixelRatio())
+        m_ground = picturePixmap(QStringLiteral("daypage-background"), view->size(), view->devicePixelRatio());
+    QPainter p(view);
+    p.drawPixmap(event->rect(), m_ground,
+                 QRectF(event->rect().topLeft() * view->devicePixelRatio(),
+                        event->rect().size() * view->devicePixelRatio()));
 }
 
 bool DayPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == area->viewport() && event->type() == QEvent::Resize)
-        reflow();
+    if (watched == area->viewport()) {
+        if (event->type() == QEvent::Resize)
+            reflow();
+        else if (event->type() == QEvent::Paint)
+            paintGround(static_cast<QPaintEvent *>(event));
+    }
     return QObject::eventFilter(watched, event);
 }
 
 void DayPage::startLoading()
 {
-    for (DeliveryCard *card : m_cards)
-        m_pending << card;
-    if (!m_pending.isEmpty())
-        QTimer::singleShot(0, this, &DayPage::loadNextCard);
-    else
+    m_loadingStarted = true;
+    if (m_pending.isEmpty())
         emit loadingFinished();
+    else
+        scheduleLoading();
+}
+
+void DayPage::scheduleLoading()
+{
+    if (!m_loadingStarted || m_loadingScheduled || m_pending.isEmpty())
+        return;
+    m_loadingScheduled = true;
+    QTimer::singleShot(0, this, &DayPage::loadNextCard);
 }
 
 void DayPage::loadNextCard()
 {
+    m_loadingScheduled = false;
     while (!m_pending.isEmpty() && m_pending.first().isNull())
         m_pending.removeFirst();
     if (m_pending.isEmpty()) {
@@ -211,5 +310,5 @@ void DayPage::loadNextCard()
     if (m_pending.isEmpty())
         emit loadingFinished();
     else
-        QTimer::singleShot(0, this, &DayPage::loadNextCard);
+        scheduleLoading();
 }

@@ -3,11 +3,15 @@
 // recorder tabs ("Все" first, then each recorder name in order of first
 // appearance) and a scroll area with one delivery card per delivery starting on
 // the day. The cards show at once and draw their charts afterwards, one card per
-// turn of the event loop, so the window stays responsive meanwhile.
+// turn of the event loop, so the window stays responsive meanwhile. A fleet's day
+// holds hundreds of deliveries: a card is made only when its place comes near
+// the view, so the page opens as fast for 500 deliveries as for 5.
 #include "db/deliveries.h"
+#include "ui/cardflow.h"
 
 #include <QDate>
 #include <QList>
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,9 +29,12 @@ public:
 
     QDate day() const { return m_day; }
 
-    // Makes one card per delivery, in order, and the tabs of their recorders.
+    // Takes the day's deliveries, in order, and makes the tabs of their recorders
+    // and the cards in view.
     void setDeliveries(const QVector<DeliveryListing> &deliveries);
-    const QList<DeliveryCard *> &cards() const { return m_cards; }
+    int deliveryCount() const { return int(m_deliveries.size()); }
+    // The cards made so far, in the order of the deliveries.
+    QList<DeliveryCard *> cards() const;
 
     // Lays the page over the content area: header and tabs at the top, the scroll area below.
     void setGeometry(const QRect &area);
@@ -39,11 +46,12 @@ public:
 
     // Shows only the cards of the recorder named by the tab ("Все": all), re-flowed.
     void filterByRecorder(const QString &name);
-    // The cards the selected tab shows, in order.
+    // The cards made so far that the selected tab shows, in order.
     QList<DeliveryCard *> shownCards() const;
 
-    // Draws the cards' charts, one card per turn of the event loop; a card
-    // destroyed meanwhile is skipped. An error stops the loading and is shown.
+    // Draws the charts of the cards made, one card per turn of the event loop,
+    // and of each card made later; a card destroyed meanwhile is skipped. An
+    // error stops the loading and is shown.
     void startLoading();
     bool loading() const { return !m_pending.isEmpty(); }
 
@@ -54,16 +62,31 @@ public:
     static inline const QString kAllRecorders = QStringLiteral("Все");
 
 signals:
-    // Every card has its chart (or the loading stopped).
+    // Every card made has its chart (or the loading stopped).
     void loadingFinished();
+    // A card's buttons or chart.
+    void printRequested(int deliveryId);
+    void exportRequested(int deliveryId);
+    void chartRequested(int deliveryId);
 
 private:
     void loadNextCard();
+    void scheduleLoading();
     void reflow();
+    // Makes the shown cards whose places lie in or near the view.
+    void makeCardsNearView();
+    DeliveryCard *makeCard(int index);
+    void paintGround(QPaintEvent *event);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     QDate m_day;
     QWidget *m_cardsWidget;
-    QList<DeliveryCard *> m_cards;
+    QVector<DeliveryListing> m_deliveries;
+    QVector<DeliveryCard *> m_cardAt;  // per delivery; null until made
+    QVector<int> m_shown;              // the deliveries the selected tab shows
+    CardFlow m_flow;                   // the places of the shown cards
     QList<QPointer<DeliveryCard>> m_pending;
+    bool m_loadingStarted = false;
+    bool m_loadingScheduled = false;
+    QPixmap m_ground;  // the picture behind the cards, per size of the view
 };

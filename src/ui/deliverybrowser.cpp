@@ -433,26 +433,23 @@ void DeliveryBrowser::showDay(int year, int month, int day)
     m_currentDay = page;
     m_lastShown = ShownView{View::Day, 0, 0};
     // The page paints with its cards empty, then the cards draw one by one.
-    if (!page->cards().isEmpty() && !page->cards().first()->loaded() && !page->loading())
-        page->startLoading();
+    page->startLoading();
 }
 
 void DeliveryBrowser::connectCards(DayPage *page)
 {
-    for (DeliveryCard *card : page->cards()) {
-        connect(card, &DeliveryCard::printRequested, this, [this](int id) {
-            if (id > 0)
-                emit printRequested(id);
-        });
-        connect(card, &DeliveryCard::exportRequested, this, [this](int id) {
-            if (id > 0)
-                emit exportRequested(id);
-        });
-        connect(card, &DeliveryCard::chartRequested, this, [this](int id) {
-            if (id > 0)
-                emit chartRequested(id);
-        });
-    }
+    connect(page, &DayPage::printRequested, this, [this](int id) {
+        if (id > 0)
+            emit printRequested(id);
+    });
+    connect(page, &DayPage::exportRequested, this, [this](int id) {
+        if (id > 0)
+            emit exportRequested(id);
+    });
+    connect(page, &DayPage::chartRequested, this, [this](int id) {
+        if (id > 0)
+            emit chartRequested(id);
+    });
 }
 
 void DeliveryBrowser::layoutContent()

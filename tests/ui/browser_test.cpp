@@ -458,6 +458,71 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
                                                          {QStringLiteral("export"), page->cards()[2]->deliveryId()}}));
 }
 
+TEST_P(Browser, AFleetsDayMakesItsCardsAsTheyComeNearTheViewAndEachWorksAsTheFirst)
+{
+    // 300 deliveries of 150 recorders on one day.
+    QStringList statements;
+    for (int r = 0; r < 150; ++r)
+        statements << QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (%1, 'Фура %2')").arg(1000 + r).arg(r + 1);
+    program->db.exec(statements);
+    for (int d = 1; d <= 300; ++d) {
+        const QString start = QStringLiteral("2024-05-01 %1:%2:00").arg(d * 4 / 60, 2, 10, QLatin1Char('0')).arg(d * 4 % 60, 2, 10, QLatin1Char('0'));
+        addDelivery(d, 1000 + (d - 1) % 150, qPrintable(start));
+    }
+    DeliveryBrowser &b = open(-1);
+    b.showDay(2024, 5, 1);
+    DayPage *page = b.currentDayPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->deliveryCount(), 300);
+    EXPECT_EQ(page->tabs->count(), 151);
+    EXPECT_EQ(page->tabs->tabText(150), QStringLiteral("Фура 150"));
+
+    const auto flow = [&](int count) {
+        return flowCards(count, QSize(DeliveryCard::Width, DeliveryCard::Height), page->area->viewport()->width());
+    };
+    // Only the first cards are made, in order, at their places.
+    QList<DeliveryCard *> made = page->cards();
+    ASSERT_GT(made.size(), 0);
+    EXPECT_LT(made.size(), 300);
+    const CardFlow all = flow(300);
+    for (int i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i]->deliveryId(), i + 1);
+        EXPECT_EQ(made[i]->pos(), all.positions[i]);
+    }
+    EXPECT_EQ(page->area->widget()->height(), all.height);
+
+    // Scrolled to the end: the last cards are made at their places and load too.
+    page->area->verticalScrollBar()->setValue(page->area->verticalScrollBar()->maximum());
+    made = page->cards();
+    ASSERT_EQ(made.last()->deliveryId(), 300);
+    EXPECT_EQ(made.last()->pos(), all.positions[299]);
+    EXPECT_TRUE(made.last()->isVisibleTo(page->area->widget()));
+    ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
+    for (const DeliveryCard *card : page->cards())
+        EXPECT_TRUE(card->loaded()) << card->deliveryId();
+
+    // A tab shows its recorder's cards, made when first needed, from the top.
+    page->tabs->setCurrentIndex(150);
+    const QList<DeliveryCard *> shown = page->shownCards();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0]->deliveryId(), 150);
+    EXPECT_EQ(shown[1]->deliveryId(), 300);
+    const CardFlow two = flow(2);
+    EXPECT_EQ(shown[0]->pos(), two.positions[0]);
+    EXPECT_EQ(shown[1]->pos(), two.positions[1]);
+    EXPECT_TRUE(shown[0]->isVisibleTo(page->area->widget()));
+    EXPECT_FALSE(page->cards().first()->isVisibleTo(page->area->widget()));
+    ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
+    EXPECT_TRUE(shown[0]->loaded());
+
+    // A card made late passes its delivery on like the first ones.
+    QObject::disconnect(&b, &DeliveryBrowser::printRequested, nullptr, nullptr);
+    QList<int> printed;
+    QObject::connect(&b, &DeliveryBrowser::printRequested, [&](int id) { printed << id; });
+    shown[0]->printButton->click();
+    EXPECT_EQ(printed, QList<int>{150});
+}
+
 TEST_P(Browser, AFailingSelectionIsShownAndLeavesTheTreeUsable)
 {
     addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
