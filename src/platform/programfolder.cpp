@@ -14,6 +14,13 @@ QString withTrailingSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+QString userDataFolder()
+{
+    // One folder for both programs, whatever name each runs under: the tool
+    // works on the program's settings and database.
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kriotrakr/");
+}
+
 QString initProgramFolder(const QString &dataDirOption)
 {
     QString folder;
@@ -23,7 +30,7 @@ QString initProgramFolder(const QString &dataDirOption)
     } else {
         folder = QCoreApplication::applicationDirPath();
         if (!QFileInfo(folder).isWritable()) {
-            folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+            folder = userDataFolder();
             QDir().mkpath(folder);
         }
     }

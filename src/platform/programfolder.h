@@ -7,6 +7,10 @@
 
 QString withTrailingSlash(const QString &folder);
 
+// The per-user data folder of an installed program ($XDG_DATA_HOME/kriotrakr/,
+// by default ~/.local/share/kriotrakr/), the same for the program and the tool.
+QString userDataFolder();
+
 // Decides the program folder (creating the --data-dir folder when missing) and
 // remembers it for programFolder(). Call once at start, after QCoreApplication.
 QString initProgramFolder(const QString &dataDirOption);
