@@ -21,6 +21,20 @@ QString userDataFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/kriotrakr/");
 }
 
+QString folderBesideExecutable(const QString &executableFolder)
+{
+    // The system's program folders (/usr/... and the /bin, /sbin of old) hold no
+    // one's data, also when root, who may write there, runs the program.
+    QString canonical = QFileInfo(executableFolder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
+    const bool systemFolder = canonical.startsWith(QLatin1String("/usr/")) || canonical == QLatin1String("/bin") ||
+                              canonical == QLatin1String("/sbin");
+    if (systemFolder || !QFileInfo(executableFolder).isWritable())
+        return userDataFolder();
+    return withTrailingSlash(executableFolder);
+}
+
 QString initProgramFolder(const QString &dataDirOption)
 {
     QString folder;
@@ -28,11 +42,8 @@ QString initProgramFolder(const QString &dataDirOption)
         QDir().mkpath(dataDirOption);
         folder = QFileInfo(dataDirOption).absoluteFilePath();
     } else {
-        folder = QCoreApplication::applicationDirPath();
-        if (!QFileInfo(folder).isWritable()) {
-            folder = userDataFolder();
-            QDir().mkpath(folder);
-        }
+        folder = folderBesideExecutable(QCoreApplication::applicationDirPath());
+        QDir().mkpath(folder);
     }
     setProgramFolder(folder);
     return currentFolder;

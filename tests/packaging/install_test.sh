@@ -95,4 +95,12 @@ check "no second database beside the program's" \
 out=$(cd / && as_user /usr/bin/kriotrakr-cli --data-dir "$home/other" init-db 2>&1)
 check "kriotrakr-cli --data-dir creates a database there" test -s "$home/other/KRIOTRAKR.GDB" || echo "$out"
 
+# Root may write to /usr/bin, yet the installed tool keeps root's data in root's folder.
+mkdir "$work/root-home"
+out=$(cd / && env -i PATH=/usr/bin:/bin HOME="$work/root-home" LANG=C.UTF-8 FIREBIRD_LOCK="$work/root-lock" \
+  /usr/bin/kriotrakr-cli init-db 2>&1)
+check "root's kriotrakr-cli creates its database in root's data folder" \
+  test -s "$work/root-home/.local/share/kriotrakr/KRIOTRAKR.GDB" || echo "$out"
+check "nothing is written to /usr/bin" test ! -e /usr/bin/KRIOTRAKR.GDB -a ! -e /usr/bin/kriotrakR.ini
+
 [ "$failures" -eq 0 ]
