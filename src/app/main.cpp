@@ -24,7 +24,7 @@ int main(int argc, char **argv)
         qWarning("kriotrakr: the translation %s was not found; some texts stay in English", qPrintable(missing));
     QCommandLineParser options;
     options.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("The program folder."), QStringLiteral("DIR"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
     options.addOption(dataDir);
     options.process(app);
     initProgramFolder(options.value(dataDir));

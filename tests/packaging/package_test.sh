@@ -2,14 +2,15 @@
 # Builds the Debian package from the build tree (cpack, into a folder of its own) and
 # checks it with dpkg-deb: its name and version, exactly the files it should hold (no
 # test, benchmark or screenshots program), the dependencies computed from the binaries
-# and those loaded at run time, stripped programs, a 256-pixel icon, the manual page
+# and those loaded at run time, stripped programs, a 256-pixel icon, the manual pages
 # as written, and a desktop entry and metainfo that validate as installed.
-#   package_test.sh BUILD_DIR VERSION MAN_PAGE
+#   package_test.sh BUILD_DIR VERSION MAN_PAGE...
 # Exit status 77 (skipped) without dpkg-deb or dpkg-shlibdeps (dpkg-dev).
 set -uo pipefail
-build=${1:?usage: package_test.sh BUILD_DIR VERSION MAN_PAGE}
-version=${2:?usage: package_test.sh BUILD_DIR VERSION MAN_PAGE}
-man_page=${3:?usage: package_test.sh BUILD_DIR VERSION MAN_PAGE}
+build=${1:?usage: package_test.sh BUILD_DIR VERSION MAN_PAGE...}
+version=${2:?usage: package_test.sh BUILD_DIR VERSION MAN_PAGE...}
+man_pages=("${@:3}")
+[ "${#man_pages[@]}" -gt 0 ] || { echo "usage: package_test.sh BUILD_DIR VERSION MAN_PAGE..."; exit 2; }
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/install-deps.sh package)"; exit 77; }
 done
@@ -39,12 +40,15 @@ done
 expected="./usr/bin/kriotrakr
 ./usr/bin/kriotrakr-cli
 ./usr/share/applications/kriotrakr.desktop
+./usr/share/doc/kriotrakr/changelog.gz
+./usr/share/doc/kriotrakr/copyright
 ./usr/share/icons/hicolor/256x256/apps/kriotrakr.png
 ./usr/share/icons/hicolor/scalable/apps/kriotrakr.svg
 ./usr/share/man/man1/kriotrakr-cli.1.gz
+./usr/share/man/man1/kriotrakr.1.gz
 ./usr/share/metainfo/org.kriotrakr.KriotrakR.metainfo.xml"
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-check "the files are exactly the programs, desktop entry, icons, manual page and metainfo" test "$files" = "$expected" ||
+check "the files are exactly the programs, desktop entry, icons, manual pages, metainfo and documentation" test "$files" = "$expected" ||
   diff <(echo "$expected") <(echo "$files")
 
 # Depends: "a, b (>= 1), c" -> one package name a line.
@@ -62,8 +66,13 @@ for program in kriotrakr kriotrakr-cli; do
 done
 check "the PNG icon is 256 x 256" bash -c 'file -b "$1" | grep -q "256 x 256"' _ \
   "$work/root/usr/share/icons/hicolor/256x256/apps/kriotrakr.png"
-check "the manual page is the one written beside the tool's usage" \
-  cmp -s <(gzip -dc "$work/root/usr/share/man/man1/kriotrakr-cli.1.gz") "$man_page"
+for page in "${man_pages[@]}"; do
+  name=$(basename "$page")
+  check "the manual page $name is the one written beside the program's options" \
+    cmp -s <(gzip -dc "$work/root/usr/share/man/man1/$name.gz") "$page"
+done
+check "the changelog names the package's version" \
+  bash -c 'gzip -dc "$1" | head -n 1 | grep -q "^kriotrakr ($2)"' _ "$work/root/usr/share/doc/kriotrakr/changelog.gz" "$version"
 if command -v desktop-file-validate >/dev/null; then
   check "the installed desktop entry validates" desktop-file-validate "$work/root/usr/share/applications/kriotrakr.desktop"
 fi
