@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 namespace {
 QString currentFolder;
 }
@@ -23,13 +25,23 @@ QString userDataFolder()
 
 QString folderBesideExecutable(const QString &executableFolder)
 {
-    // The system's program folders (/usr/... and the /bin, /sbin of old) hold no
-    // one's data, also when root, who may write there, runs the program.
+    // The system's program folders hold no one's data, also when root, who may
+    // write there, runs the program.
+    static const QStringList systemFolders = {
+        QStringLiteral("/usr/bin"),       QStringLiteral("/usr/sbin"),       QStringLiteral("/usr/games"),
+        QStringLiteral("/usr/local/bin"), QStringLiteral("/usr/local/sbin"), QStringLiteral("/bin"),
+        QStringLiteral("/sbin"),
+    };
+    static const QStringList systemPrefixes = {QStringLiteral("/usr/lib"), QStringLiteral("/usr/libexec"),
+                                               QStringLiteral("/usr/local/lib")};
     QString canonical = QFileInfo(executableFolder).canonicalFilePath();
     if (canonical.isEmpty())
         canonical = QDir::cleanPath(QFileInfo(executableFolder).absoluteFilePath());
-    const bool systemFolder = canonical.startsWith(QLatin1String("/usr/")) || canonical == QLatin1String("/bin") ||
-                              canonical == QLatin1String("/sbin");
+    const bool systemFolder =
+        systemFolders.contains(canonical) ||
+        std::any_of(systemPrefixes.begin(), systemPrefixes.end(), [&](const QString &prefix) {
+            return canonical == prefix || canonical.startsWith(prefix + QLatin1Char('/'));
+        });
     if (systemFolder || !QFileInfo(executableFolder).isWritable())
         return userDataFolder();
     return withTrailingSlash(executableFolder);

@@ -12,8 +12,8 @@ QString withTrailingSlash(const QString &folder);
 QString userDataFolder();
 
 // The program folder without --data-dir for an executable in executableFolder:
-// that folder, or userDataFolder() for a system folder (/usr/..., /bin, /sbin) or
-// one the user may not write to.
+// that folder, or userDataFolder() for a system folder (/usr/bin, /usr/local/bin,
+// /usr/lib/..., ...) or one the user may not write to.
 QString folderBesideExecutable(const QString &executableFolder);
 
 // Decides the program folder (creating the --data-dir folder when missing) and
