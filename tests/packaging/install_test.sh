@@ -58,11 +58,16 @@ for f in /usr/bin/kriotrakr /usr/bin/kriotrakr-cli /usr/share/applications/kriot
 done
 
 home=$work/home
-mkdir "$home"
-chown "$user:$user" "$home"
-# An ordinary user's session: its own home, none of the test run's variables.
+mkdir -m 700 "$home" "$work/runtime"
+chown "$user:$user" "$home" "$work/runtime"
+# The embedded engine's lock folder that the programs choose for the user; removed
+# afterwards unless it was there before.
+user_lock=/tmp/kriotrakr-firebird-$user
+[ -e "$user_lock" ] || trap 'cleanup; rm -rf "$user_lock"' EXIT
+# An ordinary user's session: its own home and runtime folder, none of the test
+# run's variables (FIREBIRD_LOCK among them).
 user_session=(setpriv --reuid=$user --regid=$user --clear-groups --inh-caps=-all
-  env -i PATH=/usr/bin:/bin HOME="$home" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
+  env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen)
 as_user() { "${user_session[@]}" "$@"; }
 data=$home/.local/share/kriotrakr
 
