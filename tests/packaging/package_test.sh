@@ -77,8 +77,9 @@ if command -v desktop-file-validate >/dev/null; then
   check "the installed desktop entry validates" desktop-file-validate "$work/root/usr/share/applications/kriotrakr.desktop"
 fi
 if command -v appstreamcli >/dev/null; then
-  check "the installed metainfo validates" appstreamcli validate --no-net --no-color \
-    "$work/root/usr/share/metainfo/org.kriotrakr.KriotrakR.metainfo.xml"
+  # The whole tree: the metainfo together with the desktop entry it launches.
+  check "the installed metainfo and desktop entry validate together" \
+    appstreamcli validate-tree --no-net --no-color "$work/root"
 fi
 check "the metainfo names the package's version" \
   grep -q "<release version=\"$version\"" "$work/root/usr/share/metainfo/org.kriotrakr.KriotrakR.metainfo.xml"
