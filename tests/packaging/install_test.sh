@@ -50,8 +50,11 @@ others=$(sed -n 's/^Inst \([^ ]*\).*/\1/p' <<<"$plan" | grep -vx kriotrakr)
 [ -z "$others" ] || skip "installing the package would also install: $(tr '\n' ' ' <<<"$others")"
 
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=300 "$deb" \
-  >"$work/apt.log" 2>&1 && installed=1
-check "apt installs the package" test "$installed" -eq 1 || { cat "$work/apt.log"; exit 1; }
+  >"$work/apt.log" 2>&1
+status=$(dpkg-query -W -f='${db:Status-Status}' kriotrakr 2>/dev/null)
+# Whatever apt left behind, even half installed, is removed again.
+[ -z "$status" ] || [ "$status" = not-installed ] || installed=1
+check "apt installs the package" test "$status" = installed || { cat "$work/apt.log"; exit 1; }
 for f in /usr/bin/kriotrakr /usr/bin/kriotrakr-cli /usr/share/applications/kriotrakr.desktop \
   /usr/share/icons/hicolor/scalable/apps/kriotrakr.svg; do
   check "$f installed" test -e "$f"
