@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building and running need; with "test",
-# also what the tests and benchmarks need (the Firebird server among them).
+# Installs the Debian 12 packages that building and running need; with "package",
+# also what building the Debian package needs; with "test", also what the tests and
+# benchmarks need (the Firebird server and the package's checks among them).
 set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
@@ -8,11 +9,14 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   googletest libgtest-dev
   qt6-translations-l10n qt6-tools-dev qt6-l10n-tools
-  fonts-liberation2
+  fonts-liberation2 librsvg2-bin
 )
+if [ "${1:-}" = package ] || [ "${1:-}" = test ]; then
+  packages+=(dpkg-dev file)
+fi
 if [ "${1:-}" = test ]; then
   packages+=(firebird3.0-server xvfb xauth hyperfine)
-  packages+=(poppler-utils)
+  packages+=(poppler-utils desktop-file-utils appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

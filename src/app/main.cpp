@@ -9,18 +9,22 @@
 #include "ui/widgetmessages.h"
 
 #include <QCommandLineParser>
+#include <QIcon>
 
 int main(int argc, char **argv)
 {
     blockTerminationSignals();
     KriotrakrApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kriotrakr"));
+    // The installed desktop entry kriotrakr.desktop names this program and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kriotrakr"));
+    QGuiApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kriotrakr"), QIcon(QStringLiteral(":/icons/kriotrakr.svg"))));
     useRussianLocaleWhereNoneIsSet();
     for (const QString &missing : installRussianTranslations(app))
         qWarning("kriotrakr: the translation %s was not found; some texts stay in English", qPrintable(missing));
     QCommandLineParser options;
     options.addHelpOption();
-    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("The program folder."), QStringLiteral("DIR"));
+    const QCommandLineOption dataDir(QStringLiteral("data-dir"), QStringLiteral("Папка программы."), QStringLiteral("DIR"));
     options.addOption(dataDir);
     options.process(app);
     initProgramFolder(options.value(dataDir));
