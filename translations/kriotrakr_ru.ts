@@ -127,6 +127,18 @@
         <source>Field %1 is not a date and time</source>
         <translation>Поле %1 — не дата и время</translation>
     </message>
+    <message>
+        <source>Cannot create the engine&apos;s lock folder %1: %2</source>
+        <translation>Не удалось создать папку блокировок сервера базы данных %1: %2</translation>
+    </message>
+    <message>
+        <source>The engine&apos;s lock folder %1 is not this user&apos;s own folder: remove it, or name another folder in FIREBIRD_LOCK</source>
+        <translation>Папка блокировок сервера базы данных %1 не принадлежит этому пользователю: удалите её или укажите другую папку в FIREBIRD_LOCK</translation>
+    </message>
+    <message>
+        <source>Cannot make the engine&apos;s lock folder %1 private: %2</source>
+        <translation>Не удалось закрыть папку блокировок сервера базы данных %1 от других пользователей: %2</translation>
+    </message>
 </context>
 <context>
     <name>import</name>

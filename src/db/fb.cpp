@@ -12,10 +12,12 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <clocale>
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Firebird;
@@ -246,9 +248,23 @@ void prepareEmbeddedEngine()
 {
     if (!qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"))
         return;
+    // Every process of this user must find the same folder, so its name is one
+    // anyone can guess in a folder everyone may write: it is used only when it
+    // is this user's own, a real folder that no one else may write.
     const QString dir = QDir::tempPath() + QStringLiteral("/kriotrakr-firebird-") + QString::number(getuid());
-    QDir().mkpath(dir);
-    qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    const QByteArray path = QFile::encodeName(dir);
+    if (mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        throw DbError(QCoreApplication::translate("fb", "Cannot create the engine's lock folder %1: %2")
+                          .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat st {};
+    if (lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid())
+        throw DbError(QCoreApplication::translate("fb", "The engine's lock folder %1 is not this user's own folder: "
+                                                        "remove it, or name another folder in FIREBIRD_LOCK")
+                          .arg(dir));
+    if ((st.st_mode & 077) != 0 && chmod(path.constData(), 0700) != 0)
+        throw DbError(QCoreApplication::translate("fb", "Cannot make the engine's lock folder %1 private: %2")
+                          .arg(dir, QString::fromLocal8Bit(std::strerror(errno))));
+    qputenv("FIREBIRD_LOCK", path);
 }
 
 // The client reads a database name (with its host) in the character type of

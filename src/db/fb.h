@@ -255,7 +255,9 @@ QString translateNamedParams(const QString &sql, std::vector<QString> *names);
 void shutdownClient();
 
 // Sets FIREBIRD_LOCK to a folder of ours when it is not set, so that an embedded
-// engine run by an ordinary user has a writable lock folder.
+// engine run by an ordinary user has a writable lock folder: kriotrakr-firebird-UID
+// in the temporary folder, made private to the user. Throws DbError when that
+// name is taken by something not the user's own (another user's folder, a link).
 void prepareEmbeddedEngine();
 
 } // namespace fb

@@ -9,8 +9,11 @@
 #include "support/testsupport.h"
 
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <clocale>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testsupport::errorFrom;
 
@@ -290,4 +293,61 @@ TEST(ConnectionErrors, NameTheHostAsTyped)
         }
         EXPECT_FALSE(dm.database.connected());
     }
+}
+
+// The embedded engine's lock folder has a name anyone can guess in a folder
+// everyone may write: it is taken only when it is the user's own, and made private.
+TEST(EngineLockFolder, IsTheUsersOwnPrivateFolderOrRefused)
+{
+    const QByteArray savedLock = qgetenv("FIREBIRD_LOCK");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    QTemporaryDir temp;
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const QString dir = temp.filePath(QStringLiteral("kriotrakr-firebird-") + QString::number(getuid()));
+    const auto mode = [&] {
+        struct stat st {};
+        lstat(QFile::encodeName(dir).constData(), &st);
+        return st.st_mode & 0777;
+    };
+    // The refusal's text, or nothing when the folder was taken.
+    const auto prepare = [&]() -> std::optional<QString> {
+        qunsetenv("FIREBIRD_LOCK");
+        try {
+            fb::prepareEmbeddedEngine();
+            return std::nullopt;
+        } catch (const fb::DbError &e) {
+            return e.text();
+        }
+    };
+
+    // Made when missing; an own folder left open to others is closed.
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(qgetenv("FIREBIRD_LOCK"), QFile::encodeName(dir));
+    EXPECT_EQ(mode(), 0700u);
+    chmod(QFile::encodeName(dir).constData(), 0777);
+    EXPECT_FALSE(prepare());
+    EXPECT_EQ(mode(), 0700u);
+
+    // A link in its place is refused, and leaves the variable unset.
+    QDir(dir).removeRecursively();
+    ASSERT_TRUE(QFile::link(temp.path(), dir));
+    auto refused = prepare();
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(QStringLiteral("FIREBIRD_LOCK"))) << refused->toStdString();
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    QFile::remove(dir);
+
+    // Another user's folder is refused (root can make one to try).
+    if (getuid() == 0) {
+        ASSERT_TRUE(QDir().mkdir(dir));
+        ASSERT_EQ(chown(QFile::encodeName(dir).constData(), 65534, 65534), 0);
+        EXPECT_TRUE(prepare());
+        EXPECT_TRUE(qEnvironmentVariableIsEmpty("FIREBIRD_LOCK"));
+    }
+
+    qputenv("FIREBIRD_LOCK", savedLock);
+    if (savedTemp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", savedTemp);
 }
