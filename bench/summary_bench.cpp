@@ -53,7 +53,7 @@ int main(int argc, char **argv)
         rows = samples.size();
 
         t.restart();
-        a = summarizeSamples(samples.cbegin(), samples.cend());
+        a = summarizeSamples(samples.constData(), samples.constData() + samples.size());
         summary = std::min(summary, ms(t));
 
         t.restart();

@@ -265,7 +265,7 @@ TEST_P(DeliveryReportTest, SummaryOfBatchesEqualsTheSummaryOfAllSamplesAtOnce)
     report->fetchAll();
     const QVector<SampleReading> all = readSamples(dm, kRecorder, kStart, kStart.addDays(400));
     ASSERT_EQ(all.size(), DeliveryReport::kFirstBatch + 1000);
-    const SampleSummary whole = summarizeSamples(all.cbegin(), all.cend());
+    const SampleSummary whole = summarizeSamples(all.constData(), all.constData() + all.size());
     const SampleSummary batched = report->summary();
     for (size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(batched.probes[i].has_value(), whole.probes[i].has_value()) << i;

@@ -115,8 +115,9 @@ TEST(MonthCalendar, CellsShowTheMonthBetweenTheNeighboursDaysAndEveryFillResetsC
                 for (int n = 0; n < 42; ++n) {
                     EXPECT_FALSE(c->cell(n).countText->isVisibleTo(c)) << n;
                     EXPECT_FALSE(c->cell(n).mark->isVisibleTo(c)) << n;
-                    if (c->cell(n).durationText)
+                    if (c->cell(n).durationText) {
                         EXPECT_FALSE(c->cell(n).durationText->isVisibleTo(c)) << n;
+                    }
                 }
             }
         }
