@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <qcustomplot.h>
 
@@ -57,6 +58,16 @@ QToolButton *cardButton(QWidget *parent, const QString &name, const QString &pic
         "QToolButton:disabled { background: #ececec; border-color: #d4d4d4; }"));
     return b;
 }
+
+// The card's chart. A day page is mostly charts: a wheel turn over one scrolls
+// the page, where the plot would take every turn for itself.
+class CardChart : public QCustomPlot {
+public:
+    using QCustomPlot::QCustomPlot;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
 
 } // namespace
 
@@ -110,7 +121,7 @@ QString DeliveryCard::recorderName() const
 // The chart is made when the samples arrive, so that a day page's cards show at once.
 void DeliveryCard::createChart()
 {
-    chart = new QCustomPlot(this);
+    chart = new CardChart(this);
     chart->setObjectName(QStringLiteral("chart"));
     chart->setGeometry(7, 63, 300, 134);
     chart->setBackground(kBodyColour);

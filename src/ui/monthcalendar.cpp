@@ -5,7 +5,9 @@
 #include "ui/pictures.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 
 namespace {
@@ -65,6 +67,33 @@ void setTextColour(QLabel *l, const QColor &c)
     l->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(c.name()));
 }
 
+constexpr int kMarkSize = 16;
+
+// The day mark `width` pixels wide: the round mark for a count of one or two
+// digits; for a longer count (a fleet's day) its middle is stretched into a pill.
+QPixmap dayMark(int width, qreal devicePixelRatio)
+{
+    static QHash<QPair<int, qreal>, QPixmap> marks;
+    const auto key = qMakePair(width, devicePixelRatio);
+    if (const auto it = marks.constFind(key); it != marks.cend())
+        return *it;
+    const QPixmap round = picturePixmap(QStringLiteral("day-mark"), {kMarkSize, kMarkSize}, devicePixelRatio);
+    QPixmap mark = round;
+    if (width > kMarkSize) {
+        const qreal d = devicePixelRatio;
+        const qreal half = kMarkSize / 2.0;
+        mark = QPixmap(QSize(width, kMarkSize) * d);
+        mark.setDevicePixelRatio(d);
+        mark.fill(Qt::transparent);
+        QPainter p(&mark);
+        p.drawPixmap(QRectF(0, 0, half, kMarkSize), round, QRectF(0, 0, half * d, kMarkSize * d));
+        p.drawPixmap(QRectF(half, 0, width - kMarkSize, kMarkSize), round, QRectF(half * d, 0, 1, kMarkSize * d));
+        p.drawPixmap(QRectF(width - half, 0, half, kMarkSize), round, QRectF(half * d, 0, half * d, kMarkSize * d));
+    }
+    marks.insert(key, mark);
+    return mark;
+}
+
 } // namespace
 
 MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_size(size)
@@ -91,7 +120,7 @@ MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_siz
         m_weekdays[c]->setText(QString::fromUtf8(names[c]));
     }
 
-    static const QPixmap mark = picturePixmap(QStringLiteral("day-mark"), {16, 16}, devicePixelRatio());
+    m_markPos = g.markPos;
     const QFont dayFont = boldFont(13);
     QFont countFont = boldFont(size == Size::Small ? 11 : 12);
     for (int n = 0; n < 42; ++n) {
@@ -113,12 +142,8 @@ MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_siz
         }
         c.mark = new QLabel(c.cell);
         c.mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        c.mark->setPixmap(mark);
-        c.mark->setGeometry(QRect(g.markPos, QSize(16, 16)));
         c.mark->hide();
-        // The count lies over the mark: the mark's centre is the count's centre.
         c.countText = label(c.cell, countFont, Qt::AlignCenter);
-        c.countText->setGeometry(g.markPos.x() - 3, g.markPos.y() - 1, 22, 18);
         c.countText->hide();
         if (g.durationY >= 0) {
             c.durationText = label(c.cell, boldFont(13), Qt::AlignCenter);
@@ -155,6 +180,8 @@ void MonthCalendar::showMonth(int year, int month, const QVector<DayDeliveries> 
         setTextColour(c.dayText, c.inMonth ? QColor(Qt::white) : kOtherMonthColour);
         const bool any = d && d->count > 0;
         c.countText->setText(any ? QString::number(d->count) : QString());
+        if (any)
+            placeCount(c);
         c.countText->setVisible(any);
         c.mark->setVisible(any);
         if (c.durationText) {
@@ -163,6 +190,18 @@ void MonthCalendar::showMonth(int year, int month, const QVector<DayDeliveries> 
             c.durationText->setVisible(!duration.isEmpty());
         }
     }
+}
+
+void MonthCalendar::placeCount(Cell &c) const
+{
+    // The count lies over the mark, centred on it. A longer count widens the
+    // mark to the left, keeping its right edge inside the cell.
+    const int width =
+        std::max(kMarkSize, c.countText->fontMetrics().horizontalAdvance(c.countText->text()) + 8);
+    const QRect mark(m_markPos.x() + kMarkSize - width, m_markPos.y(), width, kMarkSize);
+    c.mark->setPixmap(dayMark(width, devicePixelRatio()));
+    c.mark->setGeometry(mark);
+    c.countText->setGeometry(mark.x() - 3, mark.y() - 1, mark.width() + 6, kMarkSize + 2);
 }
 
 bool MonthCalendar::eventFilter(QObject *watched, QEvent *event)

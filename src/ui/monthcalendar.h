@@ -54,7 +54,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Sizes and places the mark and the count of a cell with deliveries.
+    void placeCount(Cell &c) const;
+
     Size m_size;
+    QPoint m_markPos;
     int m_year = 0;
     int m_month = 0;
     QLabel *m_title;

@@ -572,6 +572,18 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     ASSERT_GT(day->maximum(), 120);
     turn(-120);
     EXPECT_EQ(day->value(), 120);
+
+    // Over a card's chart the page scrolls itself: the chart declines the turn, so
+    // that Qt passes a real one on to the page (a sent event goes no further).
+    ASSERT_TRUE(uitest::waitUntil([&] { return !b.currentDayPage()->loading(); }));
+    QWidget *chart = b.currentDayPage()->cards().first()->chart;
+    ASSERT_NE(chart, nullptr);
+    const QPointF centre(chart->width() / 2.0, chart->height() / 2.0);
+    QWheelEvent overChart(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    overChart.setTimestamp(time += 50);
+    QApplication::sendEvent(chart, &overChart);
+    EXPECT_FALSE(overChart.isAccepted());
 }
 
 TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
