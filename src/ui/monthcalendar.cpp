@@ -196,8 +196,8 @@ void MonthCalendar::placeCount(Cell &c) const
 {
     // The count lies over the mark, centred on it. A longer count widens the
     // mark to the left, keeping its right edge inside the cell.
-    const int width =
-        std::max(kMarkSize, c.countText->fontMetrics().horizontalAdvance(c.countText->text()) + 8);
+    const QString count = c.countText->text();
+    const int width = count.size() <= 2 ? kMarkSize : c.countText->fontMetrics().horizontalAdvance(count) + 8;
     const QRect mark(m_markPos.x() + kMarkSize - width, m_markPos.y(), width, kMarkSize);
     c.mark->setPixmap(dayMark(width, devicePixelRatio()));
     c.mark->setGeometry(mark);

@@ -2,6 +2,7 @@
 // caches, the day pages with their recorder tabs, and the delivery cards' charts.
 #include "uitest.h"
 
+#include "core/calendar.h"
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
@@ -124,6 +125,33 @@ TEST(MonthCalendar, CellsShowTheMonthBetweenTheNeighboursDaysAndEveryFillResetsC
     }
 }
 
+
+TEST(MonthCalendar, ACountOfAnyLengthStaysReadableOnItsMarkInsideItsCell)
+{
+    for (const auto size : {MonthCalendar::Size::Small, MonthCalendar::Size::Large}) {
+        MonthCalendar c(size);
+        const struct {
+            int day, count;
+            bool round;  // the mark keeps its round 16 px
+        } cases[] = {{1, 7, true}, {2, 42, true}, {3, 300, false}, {4, 1234, false}, {5, 99999, false}};
+        QVector<DayDeliveries> days;
+        for (const auto &k : cases)
+            days.append({QDate(2024, 5, k.day), k.count, 60});
+        c.showMonth(2024, 5, days);
+        for (const auto &k : cases) {
+            SCOPED_TRACE(k.count);
+            const MonthCalendar::Cell &cell = c.cell(firstCellOfMonth(2024, 5) + k.day - 1);
+            EXPECT_EQ(cell.countText->text(), QString::number(k.count));
+            EXPECT_EQ(cell.mark->height(), 16);
+            EXPECT_EQ(cell.mark->width() == 16, k.round);
+            EXPECT_TRUE(cell.cell->rect().contains(cell.mark->geometry()));
+            EXPECT_TRUE(cell.cell->rect().contains(cell.countText->geometry()));
+            EXPECT_GE(cell.mark->width(), cell.countText->fontMetrics().horizontalAdvance(cell.countText->text()));
+            EXPECT_EQ(cell.countText->geometry().center(), cell.mark->geometry().center());
+            EXPECT_EQ(cell.mark->pixmap().deviceIndependentSize().toSize(), cell.mark->size());
+        }
+    }
+}
 TEST(MonthCalendar, AClickOpensADayOfTheMonthAndNothingForADayOfAnotherMonth)
 {
     MonthCalendar calendar(MonthCalendar::Size::Large);
