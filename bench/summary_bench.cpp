@@ -57,16 +57,7 @@ int main(int argc, char **argv)
         summary = std::min(summary, ms(t));
 
         t.restart();
-        SummaryBuilder builder;
-        SampleCursor cursor(dm, recorder, from, to);
-        QVector<SampleReading> batch;
-        while (!cursor.atEnd()) {
-            batch.clear();
-            cursor.fetch(batch, 20000);
-            for (const SampleReading &s : batch)
-                addToSummary(builder, s);
-        }
-        b = builder.result();
+        b = summarizePeriod(dm, recorder, from, to);
         streamed = std::min(streamed, ms(t));
     }
     if (a.probes[0].has_value() != b.probes[0].has_value() ||

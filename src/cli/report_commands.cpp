@@ -133,16 +133,7 @@ int cmdSummary(const Options &o)
         range.start = d->start;
         range.end = d->end.isValid() ? d->end : wallTimeNow();  // an open delivery runs to now
     }
-    SummaryBuilder builder;
-    SampleCursor cursor(dm, range.recorder, range.start, range.end);
-    QVector<SampleReading> batch;
-    while (!cursor.atEnd()) {
-        batch.clear();
-        cursor.fetch(batch, 20000);
-        for (const SampleReading &s : batch)
-            addToSummary(builder, s);
-    }
-    const SampleSummary summary = builder.result();
+    const SampleSummary summary = summarizePeriod(dm, range.recorder, range.start, range.end);
     const std::optional<RecorderRow> recorder = readRecorder(dm, range.recorder);
     const QString tab = QStringLiteral("\t");
     for (const std::optional<ProbeSummary> &p : summary.probes) {

@@ -26,3 +26,17 @@ int SampleCursor::fetch(QVector<SampleReading> &rows, int count)
     }
     return n;
 }
+
+SampleSummary summarizePeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    SummaryBuilder builder;
+    SampleCursor cursor(dm, recorder, from, to);
+    QVector<SampleReading> batch;
+    while (!cursor.atEnd()) {
+        batch.clear();
+        cursor.fetch(batch, 20000);
+        for (const SampleReading &s : batch)
+            addToSummary(builder, s);
+    }
+    return builder.result();
+}

@@ -26,3 +26,8 @@ private:
     fb::Query m_query;
     bool m_atEnd = false;
 };
+
+// The summary of the recorder's samples from `from` to `to` (both included), read
+// a batch at a time through a SampleCursor, so a year of samples is never held
+// at once.
+SampleSummary summarizePeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);

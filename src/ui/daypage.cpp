@@ -17,8 +17,6 @@
 #include <QTabBar>
 #include <QTimer>
 
-#include <functional>
-
 namespace {
 
 constexpr int kHeaderHeight = 38;
@@ -32,14 +30,8 @@ public:
     using QTabBar::QTabBar;
 
 protected:
-    QSize tabSizeHint(int index) const override
-    {
-        return cached(m_sizes, index, [this](int i) { return QTabBar::tabSizeHint(i); });
-    }
-    QSize minimumTabSizeHint(int index) const override
-    {
-        return cached(m_minimumSizes, index, [this](int i) { return QTabBar::minimumTabSizeHint(i); });
-    }
+    QSize tabSizeHint(int index) const override { return measured(index, false); }
+    QSize minimumTabSizeHint(int index) const override { return measured(index, true); }
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
@@ -50,12 +42,13 @@ protected:
     }
 
 private:
-    QSize cached(QHash<QString, QSize> &sizes, int index, const std::function<QSize(int)> &measure) const
+    QSize measured(int index, bool minimum) const
     {
+        QHash<QString, QSize> &sizes = minimum ? m_minimumSizes : m_sizes;
         const QString text = tabText(index);
         if (auto it = sizes.constFind(text); it != sizes.cend())
             return *it;
-        const QSize size = measure(index);
+        const QSize size = minimum ? QTabBar::minimumTabSizeHint(index) : QTabBar::tabSizeHint(index);
         sizes.insert(text, size);
         return size;
     }
