@@ -1,40 +1,61 @@
 #include "chart/chartdata.h"
 
+#include "recorder/presentation.h"
+
+#include <cmath>
 #include <limits>
+#include <map>
 
 namespace chart {
 
-QDateTime chartEnd(const QDateTime &from, const QDateTime &to, const QDateTime &now)
+namespace {
+
+// The recording-gap limit of the samples, in seconds.
+double gapLimitSecs(const QVector<SampleReading> &samples)
 {
-    if (to.isValid())
-        return to;
-    return now < from ? from.addDays(1) : now;
+    std::map<qint64, qint64> steps;
+    for (qsizetype i = 1; i < samples.size(); ++i)
+        ++steps[samples[i - 1].time.msecsTo(samples[i].time)];
+    return double(recordingGapLimit(mostCommonStep(steps, [](qint64 n) { return n; }))) / 1000.0;
 }
+
+} // namespace
 
 void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const std::array<QString, 4> &names)
 {
     constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+    const double gapLimit = gapLimitSecs(samples);
     double high = kNoTemperatureMax;
     double low = -kNoTemperatureMax;
     for (size_t k = 0; k < 4; ++k) {
         ProbeSeries &p = chart.probes[k];
         p = ProbeSeries{};
         p.name = names[k];
-        // At most one point per sample (a gap takes the place of a reading).
         p.keys.reserve(samples.size());
         p.values.reserve(samples.size());
-    }
-    for (const SampleReading &s : samples) {
-        const double key = axisTime(s.time);
-        for (size_t k = 0; k < 4; ++k) {
-            ProbeSeries &p = chart.probes[k];
+        // The line's current run of joined readings: how many, and the first one.
+        qsizetype run = 0;
+        double runKey = 0, runValue = 0;
+        const auto endRun = [&] {
+            if (run == 1) {
+                p.markKeys << runKey;
+                p.markValues << runValue;
+            }
+        };
+        for (const SampleReading &s : samples) {
             const double v = s.probe[k];
-            if (!(v > kNoReading)) {  // NULL (NaN) included
-                if (!p.values.isEmpty() && !std::isnan(p.values.constLast())) {
-                    p.keys << key;
-                    p.values << gap;
-                }
+            if (!isPlottedReading(v))
                 continue;
+            const double key = axisTime(s.time);
+            if (run > 0 && key - p.keys.constLast() > gapLimit) {
+                endRun();
+                p.keys << (p.keys.constLast() + key) / 2;
+                p.values << gap;
+                run = 0;
+            }
+            if (run++ == 0) {
+                runKey = key;
+                runValue = v;
             }
             if (s.probeType[k] > 0)
                 p.rightAxis = true;
@@ -46,12 +67,7 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
                 low = std::min(low, v);
             }
         }
-    }
-    for (ProbeSeries &p : chart.probes) {
-        if (!p.values.isEmpty() && std::isnan(p.values.constLast())) {  // a trailing gap breaks nothing
-            p.keys.removeLast();
-            p.values.removeLast();
-        }
+        endRun();
         p.keys.squeeze();
         p.values.squeeze();
     }
@@ -61,22 +77,48 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
     chart.leftHigh = high + 2;
 }
 
-ReadOut combineReadOut(const std::array<std::optional<FoundPoint>, 4> &found)
+int readOutRow(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+               double t)
+{
+    // The index of the first row whose time is at or after `key`, or after it.
+    const auto firstFrom = [&](double key, bool after) {
+        return std::partition_point(samples.begin(), samples.end(),
+                                    [&](const SampleReading &s) {
+                                        const double secs = axisTime(s.time);
+                                        return after ? secs <= key : secs < key;
+                                    }) -
+               samples.begin();
+    };
+    const auto hasReading = [&](qsizetype i) {
+        for (size_t k = 0; k < 4; ++k)
+            if (shown[k] && isPlottedReading(samples[i].probe[k]))
+                return true;
+        return false;
+    };
+    const qsizetype begin = firstFrom(low, false);
+    const qsizetype end = firstFrom(high, true);  // one past the last visible row
+    const qsizetype at = firstFrom(t, false);
+    for (qsizetype i = std::max(begin, at); i < end; ++i)
+        if (hasReading(i))
+            return int(i);
+    for (qsizetype i = std::min(end, at) - 1; i >= begin; --i)
+        if (hasReading(i))
+            return int(i);
+    return -1;
+}
+
+ReadOut readOutAt(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+                  double t)
 {
     ReadOut r;
-    std::optional<double> t0;
-    if (found[0]) {
-        t0 = found[0]->time;
-        r.values[0] = found[0]->value;
-    }
-    for (size_t k = 1; k < 4; ++k) {
-        if (!found[k])
-            continue;
-        if (t0 && found[k]->time != *t0)
-            continue;
-        r.values[k] = found[k]->value;
-    }
-    r.markerTime = t0;
+    const int row = readOutRow(samples, shown, low, high, t);
+    if (row < 0)
+        return r;
+    const SampleReading &s = samples[row];
+    r.time = axisTime(s.time);
+    for (size_t k = 0; k < 4; ++k)
+        if (shown[k] && isPlottedReading(s.probe[k]))
+            r.values[k] = s.probe[k];
     return r;
 }
 

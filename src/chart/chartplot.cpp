@@ -4,7 +4,7 @@
 #include "db/deliveries.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
-#include "reports/deliveryreport.h"
+#include "recorder/presentation.h"
 
 namespace chart {
 
@@ -13,17 +13,6 @@ namespace {
 // Neighbouring points at least this far apart get their point marks.
 constexpr double kPointMarkSpacing = 6.0;
 constexpr double kPointMarkSize = 4.0;
-
-QStringList headerTitleLines(const QString &stored)
-{
-    QString text = stored;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.remove(QLatin1Char('\r'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    while (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 QFont arialBold(int pixels)
 {
@@ -46,16 +35,14 @@ ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const 
     ChartData chart;
     chart.from = from;
     chart.to = to;
-    chart.titleLines = headerTitleLines(readPrintoutHeader(dm).value_or(QString()));
-    chart.titleLines << tripLine(QStringLiteral("Рейс:"), from, to);
+    chart.titleLines = headerLines(readPrintoutHeader(dm).value_or(QString()));
+    chart.titleLines << tripLine(tripLabel(), from, to);  // for a period too
     const std::optional<RecorderRow> row = readRecorder(dm, recorder);
-    chart.titleLines << QStringLiteral("Название:       ") + (row ? row->name : QString());
+    chart.titleLines << nameLine(row ? row->name : QString());
     chart.samples = readSamples(dm, recorder, from, to);
     buildSeries(chart, chart.samples, row ? row->probeNames : std::array<QString, 4>{});
-    for (int k = 0; k < 4; ++k) {
-        const QString name = row ? row->doorNames[size_t(k)].trimmed() : QString();
-        chart.doorNames[size_t(k)] = name.isEmpty() ? QStringLiteral("Д %1").arg(k + 1) : name;
-    }
+    for (int k = 0; k < 4; ++k)
+        chart.doorNames[size_t(k)] = doorLabel(row ? row->doorNames[size_t(k)] : QString(), k);
     return chart;
 }
 
@@ -64,7 +51,37 @@ std::optional<ChartData> loadDelivery(DataModule &dm, int id)
     const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         return std::nullopt;
-    return loadPeriod(dm, d->recorder, d->start, chartEnd(d->start, d->end, wallTimeNow()));
+    return loadPeriod(dm, d->recorder, d->start, chartPeriodEnd(d->start, d->end, wallTimeNow()));
+}
+
+ProbeGraphs addProbeGraphs(QCustomPlot *plot, const QPen &pen)
+{
+    ProbeGraphs g;
+    g.line = plot->addGraph();
+    g.line->setPen(pen);
+    g.line->setAdaptiveSampling(true);
+    g.marks = plot->addGraph();
+    g.marks->setPen(pen);
+    g.marks->setLineStyle(QCPGraph::lsNone);
+    g.marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssSquare, kPointMarkSize));
+    g.marks->removeFromLegend();
+    return g;
+}
+
+void takeSeries(const ProbeGraphs &graphs, ProbeSeries &series)
+{
+    graphs.line->setData(series.keys, series.values, true);
+    graphs.marks->setData(series.markKeys, series.markValues, true);
+    series.keys = {};
+    series.values = {};
+    series.markKeys = {};
+    series.markValues = {};
+}
+
+void setProbeShown(const ProbeGraphs &graphs, bool shown)
+{
+    graphs.line->setVisible(shown);
+    graphs.marks->setVisible(shown);
 }
 
 Plot::Plot(QWidget *parent) : QCustomPlot(parent)
@@ -95,12 +112,8 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent)
     yAxis2->setTickLabelColor(Qt::blue);
     yAxis2->setRange(0, 100);
 
-    for (int k = 0; k < 4; ++k) {
-        QCPGraph *g = addGraph(xAxis, yAxis);
-        g->setPen(QPen(probeColour(k), 1));
-        g->setAdaptiveSampling(true);
-        m_graphs[size_t(k)] = g;
-    }
+    for (int k = 0; k < 4; ++k)
+        m_graphs[size_t(k)] = addProbeGraphs(this, QPen(probeColour(k), 1));
     legend->setVisible(true);
     legend->setFont(arialBold(11));
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
@@ -118,15 +131,14 @@ void Plot::showChart(ChartData &data)
     legend->clearItems();
     for (size_t k = 0; k < 4; ++k) {
         ProbeSeries &p = data.probes[k];
-        QCPGraph *g = m_graphs[k];
-        g->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
-        g->setData(p.keys, p.values, true);
-        p.keys = {};
-        p.values = {};
-        g->setName(p.name);
-        g->setVisible(p.present);
+        const ProbeGraphs &g = m_graphs[k];
+        g.line->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
+        g.marks->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
+        takeSeries(g, p);
+        g.line->setName(p.name);
+        setProbeShown(g, p.present);
         if (p.present)
-            g->addToLegend();
+            g.line->addToLegend();
         m_chart.probes[k].name = p.name;
         m_chart.probes[k].present = p.present;
         m_chart.probes[k].rightAxis = p.rightAxis;
@@ -134,6 +146,11 @@ void Plot::showChart(ChartData &data)
     legend->setVisible(legend->itemCount() > 0);
     yAxis2->setVisible(m_chart.anyRightAxis());
     showWholeRange();
+}
+
+void Plot::showProbe(int k, bool shown)
+{
+    setProbeShown(m_graphs[size_t(k)], shown && m_chart.probes[size_t(k)].present);
 }
 
 void Plot::showWholeRange()
@@ -153,7 +170,8 @@ void Plot::updatePointMarks()
 {
     const double width = axisRect()->width();
     const QCPRange range = xAxis->range();
-    for (QCPGraph *g : m_graphs) {
+    for (const ProbeGraphs &graphs : m_graphs) {
+        QCPGraph *g = graphs.line;
         const auto data = g->data();
         const int visible = int(data->findEnd(range.upper, false) - data->findBegin(range.lower, false));
         const bool marks = visible > 0 && width / std::max(1, visible - 1) >= kPointMarkSpacing;

@@ -23,6 +23,17 @@ std::optional<ChartData> loadDelivery(DataModule &dm, int id);
 // The line colour of probe k (0 to 3).
 QColor probeColour(int k);
 
+// A probe's two graphs on a plot: its line, and the marks of the readings that
+// stand alone (ProbeSeries), always drawn so that no reading is hidden.
+struct ProbeGraphs {
+    QCPGraph *line = nullptr;
+    QCPGraph *marks = nullptr;
+};
+ProbeGraphs addProbeGraphs(QCustomPlot *plot, const QPen &pen);
+// Hands the series' points over to the graphs (its point lists are left empty).
+void takeSeries(const ProbeGraphs &graphs, ProbeSeries &series);
+void setProbeShown(const ProbeGraphs &graphs, bool shown);
+
 class Plot : public QCustomPlot {
     Q_OBJECT
 public:
@@ -33,7 +44,11 @@ public:
     void showChart(ChartData &data);
     const ChartData &chart() const { return m_chart; }
 
-    QCPGraph *probeGraph(int k) const { return m_graphs[size_t(k)]; }
+    QCPGraph *probeGraph(int k) const { return m_graphs[size_t(k)].line; }
+    // The marks of probe k's readings that stand alone.
+    QCPGraph *probeMarks(int k) const { return m_graphs[size_t(k)].marks; }
+    // Shows or hides probe k's line and marks (a probe without readings stays hidden).
+    void showProbe(int k, bool shown);
     QCPTextElement *title() const { return m_title; }
 
     // The time axis from the start to the end, the temperature axis over the
@@ -46,7 +61,7 @@ private:
 
     ChartData m_chart;
     QCPTextElement *m_title;
-    std::array<QCPGraph *, 4> m_graphs{};
+    std::array<ProbeGraphs, 4> m_graphs{};
 };
 
 // Renders the chart as a PNG or PDF file of the given size in pixels; false when

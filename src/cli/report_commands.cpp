@@ -9,6 +9,7 @@
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
+#include "recorder/presentation.h"
 #include "reports/deliveryreport.h"
 #include "reports/output.h"
 #include "reports/textexport.h"
@@ -24,10 +25,6 @@ bool parsePositive(const QString &text, int &value)
     value = text.toInt(&ok);
     return ok && value > 0;
 }
-
-namespace {
-
-} // namespace
 
 std::optional<int> parseRange(const QString &command, QStringList args, SampleRange &range,
                               const QStringList &extra, QStringList &extraValues, bool extrasRequired)
@@ -73,13 +70,6 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
 }
 
 namespace {
-
-// A number of the summary: a point and two decimals.
-QString summaryNumber(double value)
-{
-    QString text = QString::number(value, 'f', 2);
-    return text == QLatin1String("-0.00") ? QStringLiteral("0.00") : text;
-}
 
 QString summaryTime(qint64 msecs)
 {
@@ -131,7 +121,7 @@ int cmdSummary(const Options &o)
         }
         range.recorder = d->recorder;
         range.start = d->start;
-        range.end = d->end.isValid() ? d->end : wallTimeNow();  // an open delivery runs to now
+        range.end = deliveryPeriodEnd(d->end);
     }
     const SampleSummary summary = summarizePeriod(dm, range.recorder, range.start, range.end);
     const std::optional<RecorderRow> recorder = readRecorder(dm, range.recorder);
@@ -140,17 +130,20 @@ int cmdSummary(const Options &o)
         if (!p)
             continue;
         const QString name = recorder ? recorder->probeNames[size_t(p->probe)] : QString();
+        // A probe with alarm time on -100 values alone has no extremes or mean.
+        const bool read = p->readings > 0;
+        const auto number = [](double value) { return plainDecimalText(value, 2); };
         out(QStringList{QStringLiteral("probe"), QString::number(p->probe + 1), name, QString::number(p->readings),
-                        summaryNumber(p->min), summaryTime(p->minMsecs), summaryNumber(p->max),
-                        summaryTime(p->maxMsecs), summaryNumber(p->mean), p->mkt ? summaryNumber(*p->mkt) : QString(),
+                        read ? number(p->min) : QString(), read ? summaryTime(p->minMsecs) : QString(),
+                        read ? number(p->max) : QString(), read ? summaryTime(p->maxMsecs) : QString(),
+                        read ? number(p->mean) : QString(), p->mkt ? number(*p->mkt) : QString(),
                         QString::number(p->highAlarmSecs), QString::number(p->lowAlarmSecs)}
                 .join(tab));
     }
     for (const std::optional<DoorSummary> &d : summary.doors) {
         if (!d)
             continue;
-        const QString stored = recorder ? recorder->doorNames[size_t(d->door)].trimmed() : QString();
-        const QString name = stored.isEmpty() ? QStringLiteral("Д %1").arg(d->door + 1) : stored;
+        const QString name = doorLabel(recorder ? recorder->doorNames[size_t(d->door)] : QString(), d->door);
         out(QStringList{QStringLiteral("door"), QString::number(d->door + 1), name, QString::number(d->openSecs),
                         QString::number(d->openings)}
                 .join(tab));

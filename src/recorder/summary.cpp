@@ -1,5 +1,7 @@
 #include "recorder/summary.h"
 
+#include "recorder/presentation.h"
+
 #include <bit>
 #include <cmath>
 
@@ -9,12 +11,6 @@ constexpr double kZeroCelsius = 273.15;
 constexpr int kHighFlag = 0;
 constexpr int kLowFlag = 4;
 constexpr int kOpenFlag = 8;
-
-// -100 and below stand for a probe that is missing or broken.
-bool isReading(double value)
-{
-    return !std::isnan(value) && value > -100;
-}
 
 } // namespace
 
@@ -37,7 +33,16 @@ void SummaryBuilder::add(qint64 msecs, const std::array<double, 4> &probe, const
     Flags flags = 0;
     for (size_t i = 0; i < 4; ++i) {
         const double value = probe[i];
-        if (!isReading(value))
+        // The alarm time counts what the sample table marks: every printed value
+        // with its alarm bit, -100 included.
+        if (!isPrintedReading(value))
+            continue;
+        const int bits = alarms >> (2 * i);
+        if (bits & 1)
+            flags |= Flags(1u << (kHighFlag + i));
+        else if (bits & 2)
+            flags |= Flags(1u << (kLowFlag + i));
+        if (!isPlottedReading(value))
             continue;
         Probe &p = m_probes[i];
         if (p.readings == 0) {
@@ -57,11 +62,6 @@ void SummaryBuilder::add(qint64 msecs, const std::array<double, 4> &probe, const
             p.degrees = false;
         else if (p.degrees)
             p.expSum += std::exp(kActivationOverR / p.kelvinRef - kActivationOverR / (value + kZeroCelsius));
-        const int bits = alarms >> (2 * i);
-        if (bits & 1)
-            flags |= Flags(1u << (kHighFlag + i));
-        else if (bits & 2)
-            flags |= Flags(1u << (kLowFlag + i));
     }
     for (size_t i = 0; i < 4; ++i) {
         Door &d = m_doors[i];
@@ -85,19 +85,12 @@ SampleSummary SummaryBuilder::result() const
 {
     SampleSummary s;
     s.samples = m_samples;
-    // The most common step; the shorter one of equally common steps.
-    qint64 commonSteps = 0;
-    qint64 interval = 0;
-    for (const auto &[step, counts] : m_steps)
-        if (counts.steps > commonSteps) {
-            commonSteps = counts.steps;
-            interval = step;
-        }
+    const qint64 interval = mostCommonStep(m_steps, [](const StepCounts &c) { return c.steps; });
     s.intervalSecs = interval / 1000;
 
     std::array<qint64, 12> msecs{};
     for (const auto &[step, counts] : m_steps) {
-        const qint64 length = std::min(step, 2 * interval);
+        const qint64 length = std::min(step, recordingGapLimit(interval));
         for (size_t f = 0; f < msecs.size(); ++f)
             msecs[f] += counts.flagged[f] * length;
     }
@@ -108,22 +101,26 @@ SampleSummary SummaryBuilder::result() const
 
     for (size_t i = 0; i < 4; ++i) {
         const Probe &p = m_probes[i];
-        if (p.readings > 0) {
+        const qint64 highAlarmSecs = (msecs[kHighFlag + i] + 500) / 1000;
+        const qint64 lowAlarmSecs = (msecs[kLowFlag + i] + 500) / 1000;
+        if (p.readings > 0 || highAlarmSecs > 0 || lowAlarmSecs > 0) {
             ProbeSummary ps;
             ps.probe = int(i);
             ps.readings = p.readings;
-            ps.min = p.min;
-            ps.minMsecs = p.minMsecs;
-            ps.max = p.max;
-            ps.maxMsecs = p.maxMsecs;
-            ps.mean = p.sum / double(p.readings);
-            if (p.degrees) {
+            if (p.readings > 0) {
+                ps.min = p.min;
+                ps.minMsecs = p.minMsecs;
+                ps.max = p.max;
+                ps.maxMsecs = p.maxMsecs;
+                ps.mean = p.sum / double(p.readings);
+            }
+            if (p.readings > 0 && p.degrees) {
                 // ΔH/R / -ln(mean of exp(-ΔH/RT)), the exponentials taken relative to the first reading's.
                 const double lnMean = std::log(p.expSum / double(p.readings)) - kActivationOverR / p.kelvinRef;
                 ps.mkt = kActivationOverR / -lnMean - kZeroCelsius;
             }
-            ps.highAlarmSecs = (msecs[kHighFlag + i] + 500) / 1000;
-            ps.lowAlarmSecs = (msecs[kLowFlag + i] + 500) / 1000;
+            ps.highAlarmSecs = highAlarmSecs;
+            ps.lowAlarmSecs = lowAlarmSecs;
             s.probes[i] = ps;
         }
         const Door &d = m_doors[i];

@@ -5,7 +5,6 @@
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
-#include "reports/sampletext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,17 +42,6 @@ constexpr double kDoorLeft[4] = {142.9, 152.3, 161.8, 171.3};
 constexpr double kDoorWidth = 6.35;
 constexpr double kSeparators[8] = {50.0, 73.0, 96.0, 119.1, 141.8, 150.9, 160.4, 169.5};
 
-// A header stored with CR LF after every line reads as its lines.
-QString headerLines(const QString &stored)
-{
-    QString text = stored;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.remove(QLatin1Char('\r'));
-    if (text.endsWith(QLatin1Char('\n')))
-        text.chop(1);
-    return text;
-}
-
 QVector<report::Band> leadingBands(const DeliveryReportTexts &t)
 {
     using report::Band;
@@ -85,8 +73,8 @@ QVector<report::Band> leadingBands(const DeliveryReportTexts &t)
         columns.texts << TextBox{QRectF(kProbeLeft[i], 0, kProbeWidth, kHeadingHeight), t.probeNames[size_t(i)], bold,
                                  right, false};
     for (int i = 0; i < 4; ++i)
-        columns.texts << TextBox{QRectF(kDoorLeft[i], 0, kDoorWidth, kHeadingHeight), QStringLiteral("Д %1").arg(i + 1),
-                                 bold, right, false};
+        columns.texts << TextBox{QRectF(kDoorLeft[i], 0, kDoorWidth, kHeadingHeight), defaultDoorLabel(i), bold,
+                                 right, false};
     for (report::TextBox &heading : columns.texts)  // a long probe name stays in its column
         heading.clip = true;
     for (double x : kSeparators)
@@ -173,17 +161,18 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
             if (!p)
                 continue;
             const QString name = t.probeNames[size_t(p->probe)].trimmed();
+            const ProbeSummaryTexts texts = probeSummaryTexts(*p, locale);
             cell(0, y, kSummaryLine, name.isEmpty() ? QStringLiteral("%1").arg(p->probe + 1) : name, value,
                  leftAlign);
-            cell(1, y, kSummaryLine, QString::number(p->readings), value, right);
-            cell(2, y, kSummaryLine, summaryValueText(p->min, locale), value, right);
-            cell(2, y + kSummaryLine, kSummaryLine, summaryMomentText(p->minMsecs, locale), value, right);
-            cell(3, y, kSummaryLine, summaryValueText(p->max, locale), value, right);
-            cell(3, y + kSummaryLine, kSummaryLine, summaryMomentText(p->maxMsecs, locale), value, right);
-            cell(4, y, kSummaryLine, summaryValueText(p->mean, locale), value, right);
-            cell(5, y, kSummaryLine, p->mkt ? summaryValueText(*p->mkt, locale) : QStringLiteral("-"), value, right);
-            cell(6, y, kSummaryLine, summaryDurationText(p->highAlarmSecs), value, right);
-            cell(7, y, kSummaryLine, summaryDurationText(p->lowAlarmSecs), value, right);
+            cell(1, y, kSummaryLine, texts.readings, value, right);
+            cell(2, y, kSummaryLine, texts.min, value, right);
+            cell(2, y + kSummaryLine, kSummaryLine, texts.minMoment, value, right);
+            cell(3, y, kSummaryLine, texts.max, value, right);
+            cell(3, y + kSummaryLine, kSummaryLine, texts.maxMoment, value, right);
+            cell(4, y, kSummaryLine, texts.mean, value, right);
+            cell(5, y, kSummaryLine, texts.mkt, value, right);
+            cell(6, y, kSummaryLine, texts.highAlarm, value, right);
+            cell(7, y, kSummaryLine, texts.lowAlarm, value, right);
             y += 2 * kSummaryLine;
         }
         y += 1.0;
@@ -208,7 +197,10 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
         }
         y += 1.0;
     }
-    band.texts << TextBox{QRectF(1.1, y, 177.0, kSummaryLine), kSummaryRuleLine, sansFont(8, false),
+    band.texts << TextBox{QRectF(1.1, y, 177.0, kSummaryLine), summaryRuleLine(), sansFont(8, false),
+                          Qt::AlignLeft | Qt::AlignTop, true};
+    y += kSummaryLine;
+    band.texts << TextBox{QRectF(1.1, y, 177.0, kSummaryLine), summaryNoReadingLine(), sansFont(8, false),
                           Qt::AlignLeft | Qt::AlignTop, true};
     band.height = y + kSummaryLine + 1.0;
     return band;
@@ -216,51 +208,18 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
 
 } // namespace
 
-QString summaryValueText(double value, const QLocale &locale)
-{
-    QString text = QString::number(value, 'f', 2);
-    if (text == QLatin1String("-0.00"))
-        text.remove(0, 1);
-    return text.replace(QLatin1Char('.'), locale.decimalPoint());
-}
-
-QString summaryDurationText(qint64 secs)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(secs / 3600)
-        .arg(secs / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(secs % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString summaryMomentText(qint64 msecs, const QLocale &locale)
-{
-    return dateTimeText(QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC), false, locale);
-}
-
-const QString kSummaryRuleLine =
-    QStringLiteral("Измерение длится до следующего, но не более двух обычных интервалов записи; "
-                   "последнее - один интервал.");
-
-QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end, const QLocale &locale)
-{
-    return label + QStringLiteral("    ") + dateTimeText(start, true, locale) + QStringLiteral("  -  ") +
-           dateTimeText(end, true, locale);
-}
-
 DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
                                const QString &tripLabel)
 {
-    m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString()));
+    m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString())).join(QLatin1Char('\n'));
     m_texts.trip = tripLine(tripLabel, from, to, m_locale);
-    m_texts.serial = QStringLiteral("№ серийный: ") + QString::number(recorder);
+    m_texts.serial = serialLine(recorder);
     const std::optional<RecorderRow> row = readRecorder(dm, recorder);
-    m_texts.name = QStringLiteral("Название:       ") + (row ? row->name : QString());
+    m_texts.name = nameLine(row ? row->name : QString());
     if (row)
         m_texts.probeNames = row->probeNames;
-    for (size_t i = 0; i < 4; ++i) {
-        const QString door = row ? row->doorNames[i].trimmed() : QString();
-        m_texts.doorNames[i] = door.isEmpty() ? QStringLiteral("Д %1").arg(i + 1) : door;
-    }
+    for (size_t i = 0; i < 4; ++i)
+        m_texts.doorNames[i] = doorLabel(row ? row->doorNames[i] : QString(), int(i));
     m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
     QVector<SampleReading> batch;
     m_cursor->fetch(batch, kFirstBatch);
@@ -276,15 +235,15 @@ std::unique_ptr<DeliveryReport> DeliveryReport::forDelivery(DataModule &dm, int 
     const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         return nullptr;
-    const QDateTime end = d->end.isValid() ? d->end : wallTimeNow();
-    return std::unique_ptr<DeliveryReport>(new DeliveryReport(dm, d->recorder, d->start, end, QStringLiteral("Рейс:")));
+    return std::unique_ptr<DeliveryReport>(
+        new DeliveryReport(dm, d->recorder, d->start, deliveryPeriodEnd(d->end), tripLabel()));
 }
 
 std::unique_ptr<DeliveryReport> DeliveryReport::forPeriod(DataModule &dm, int recorder, const QDateTime &from,
                                                           const QDateTime &to)
 {
     return std::unique_ptr<DeliveryReport>(
-        new DeliveryReport(dm, recorder, from, to, QStringLiteral("Распечатка за период:")));
+        new DeliveryReport(dm, recorder, from, to, periodLabel()));
 }
 
 bool DeliveryReport::complete() const
@@ -322,8 +281,10 @@ void DeliveryReport::append(const QVector<SampleReading> &samples)
         row.msecs = s.time.toMSecsSinceEpoch();
         for (size_t i = 0; i < 4; ++i) {
             const double p = s.probe[i];
-            // Below -100 (no reading) all values print alike.
-            row.hundredths[i] = std::isnan(p) ? kNoReading : qint32(std::llround(std::clamp(p, -1000.0, 1e6) * 100));
+            // NUMERIC(9,2) holds at most nine digits, so its hundredths fit.
+            row.hundredths[i] = std::isnan(p) ? kNoReading
+                                              : qint32(std::clamp<qint64>(storedHundredths(p), -kMaxHundredths,
+                                                                          kMaxHundredths));
             row.doors[i] = qint16(s.door[i]);
         }
         row.alarms = qint16(s.alarms);
@@ -345,9 +306,8 @@ void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const
     const Row &r = m_rows[row];
     texts[0] = dateTimeText(QDateTime::fromMSecsSinceEpoch(r.msecs, Qt::UTC), true, m_locale);
     for (int i = 0; i < 4; ++i) {
-        const double value = r.hundredths[i] == kNoReading ? std::numeric_limits<double>::quiet_NaN()
-                                                            : r.hundredths[i] / 100.0;
-        texts[1 + i] = probeText(value, r.alarms, i, m_locale);
+        texts[1 + i] = r.hundredths[i] == kNoReading ? QStringLiteral(" ")
+                                                     : probeTextOfHundredths(r.hundredths[i], r.alarms, i, m_locale);
         texts[5 + i] = doorMark(r.doors[i]);
     }
 }

@@ -5,6 +5,7 @@
 // database only. Samples arrive a batch at a time, so a long report can show its
 // first pages while the rest is still being fetched.
 #include "db/samples.h"
+#include "recorder/presentation.h"
 #include "reports/layout.h"
 
 #include <QDateTime>
@@ -28,15 +29,6 @@ struct DeliveryReportTexts {
     std::array<QString, 4> probeNames;
     std::array<QString, 4> doorNames;  // NAZWAD1..NAZWAD4 when set, else "Д 1".."Д 4"
 };
-
-// The line under the summary that says how long a sample counts.
-extern const QString kSummaryRuleLine;
-// The summary's texts wherever it is shown: a value with two decimals and the
-// locale's separator, a duration as hours:minutes:seconds (hours not limited to
-// a day), and a moment as the locale's date-time text.
-QString summaryValueText(double value, const QLocale &locale = QLocale());
-QString summaryDurationText(qint64 secs);
-QString summaryMomentText(qint64 msecs, const QLocale &locale = QLocale());
 
 class DeliveryReport : public report::RowSource {
 public:
@@ -76,11 +68,12 @@ private:
     // year of samples stays small.
     struct Row {
         qint64 msecs;            // the naive wall-clock time
-        qint32 hundredths[4];    // the probe values; kNoReading for NULL
+        qint32 hundredths[4];    // the stored probe values; kNoReading for NULL
         qint16 doors[4];
         qint16 alarms;
     };
     static constexpr qint32 kNoReading = std::numeric_limits<qint32>::min();
+    static constexpr qint64 kMaxHundredths = 999'999'999;
     void append(const QVector<SampleReading> &samples);
     // The closing bands: the line under the table, then the summary once complete.
     QVector<report::Band> trailingBands() const;
@@ -93,7 +86,3 @@ private:
     std::unique_ptr<report::Layout> m_layout;
 };
 
-// The trip line's times: the date-time text of both ends with the label,
-// "label" + "    " + start + "  -  " + end.
-QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end,
-                 const QLocale &locale = QLocale());

@@ -6,7 +6,7 @@
 #include "db/deliveries.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
-#include "reports/sampletext.h"
+#include "recorder/presentation.h"
 
 #include <QSaveFile>
 
@@ -21,7 +21,7 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
     const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
-    const QDateTime end = d->end.isValid() ? d->end : wallTimeNow();
+    const QDateTime end = deliveryPeriodEnd(d->end);
     const std::optional<RecorderRow> recorder = readRecorder(dm, d->recorder);
 
     QSaveFile file(path);
@@ -32,7 +32,7 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
     for (int i = 0; i < 4; ++i)
         line += (recorder ? recorder->probeNames[size_t(i)] : QString()) + tab;
     for (int i = 1; i <= 4; ++i)
-        line += QStringLiteral("Д %1").arg(i) + tab;
+        line += defaultDoorLabel(i - 1) + tab;
     QByteArray bytes = toWindows1251(line) + "\r\n";
 
     const QLocale locale;
@@ -42,12 +42,11 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
         rows.clear();
         cursor.fetch(rows, kBatch);
         for (const SampleReading &s : rows) {
-            const SampleLineTexts t = sampleLineTexts(s, locale);
-            line = t.time;
-            for (const QString &p : t.probes)
-                line += tab + p;
-            for (const QString &door : t.doors)
-                line += tab + door;
+            line = dateTimeText(s.time, true, locale);
+            for (int i = 0; i < 4; ++i)
+                line += tab + probeText(s.probe[size_t(i)], s.alarms, i, locale);
+            for (int i = 0; i < 4; ++i)
+                line += tab + doorMark(s.door[size_t(i)]);
             bytes += toWindows1251(line) + "\r\n";
         }
         if (file.write(bytes) != bytes.size())

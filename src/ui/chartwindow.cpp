@@ -1,11 +1,8 @@
 #include "ui/chartwindow.h"
 
-#include "recorder/summary.h"
-
-#include "reports/deliveryreport.h"
-
 #include "chart/chartplot.h"
 #include "core/walltime.h"
+#include "recorder/presentation.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -31,7 +28,7 @@ QString probeCaption(const QString &name, const std::optional<double> &value)
 {
     if (!value)
         return name;
-    return name + QLatin1Char(' ') + QLocale().toString(*value, 'f', 1);
+    return name + QLatin1Char(' ') + storedValueText(*value);
 }
 
 } // namespace
@@ -159,7 +156,7 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
 
 void ChartWindow::showProbe(int k, bool shown)
 {
-    plot->probeGraph(k)->setVisible(shown && plot->chart().probes[size_t(k)].present);
+    plot->showProbe(k, shown);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -183,26 +180,16 @@ void ChartWindow::readOutAt(const QPointF &position)
 {
     const double t = plot->xAxis->pixelToCoord(position.x());
     const QCPRange range = plot->xAxis->range();
-    std::array<std::optional<chart::FoundPoint>, 4> found;
-    for (int k = 0; k < 4; ++k) {
-        if (!plot->chart().probes[size_t(k)].present)
-            continue;
-        const QSharedPointer<QCPGraphDataContainer> data = plot->probeGraph(k)->data();
-        const auto first = data->constBegin();
-        const int i = chart::readOutPoint(
-            data->size(), [&](int j) { return (first + j)->key; }, [&](int j) { return (first + j)->value; },
-            range.lower, range.upper, t);
-        if (i >= 0)
-            found[size_t(k)] = chart::FoundPoint{(first + i)->key, (first + i)->value};
-    }
-    const std::optional<double> previous = m_readOut.markerTime;
-    m_readOut = chart::combineReadOut(found);
+    std::array<bool, 4> shown{};
+    for (int k = 0; k < 4; ++k)
+        shown[size_t(k)] = plot->probeGraph(k)->visible();
+    const std::optional<double> previous = m_readOut.time;
+    m_readOut = chart::readOutAt(m_samples, shown, range.lower, range.upper, t);
     for (int k = 0; k < 4; ++k)
         probeBoxes[size_t(k)]->setText(probeCaption(plot->chart().probes[size_t(k)].name, m_readOut.values[size_t(k)]));
-    markerTimeLabel->setText(m_readOut.markerTime ? dateTimeText(wallTimeFromSecs(qint64(*m_readOut.markerTime)))
-                                                  : QString());
+    markerTimeLabel->setText(m_readOut.time ? dateTimeText(wallTimeFromSecs(qint64(*m_readOut.time))) : QString());
     placeMarkers();
-    if (previous != m_readOut.markerTime || m_readOut.markerTime)
+    if (previous != m_readOut.time || m_readOut.time)
         m_markerLayer->replot();
 }
 
@@ -213,11 +200,11 @@ void ChartWindow::placeMarkers()
     for (int k = 0; k < 4; ++k) {
         QCPItemTracer *m = m_markers[size_t(k)];
         const std::optional<double> &value = m_readOut.values[size_t(k)];
-        bool shown = m_readOut.markerTime && value && plot->probeGraph(k)->visible();
+        bool shown = m_readOut.time && value && plot->probeGraph(k)->visible();
         if (shown) {
             m->position->setAxes(plot->xAxis, plot->probeGraph(k)->valueAxis());
-            m->position->setCoords(*m_readOut.markerTime, *value);
-            const double x = plot->xAxis->coordToPixel(*m_readOut.markerTime);
+            m->position->setCoords(*m_readOut.time, *value);
+            const double x = plot->xAxis->coordToPixel(*m_readOut.time);
             shown = x > plot->axisRect()->left() && x < plot->axisRect()->right();
         }
         m->setVisible(shown);
@@ -329,14 +316,18 @@ void ChartWindow::showSummary(double fromSecs, double toSecs)
     for (const auto &p : summary.probes) {
         if (!p)
             continue;
+        const ProbeSummaryTexts t = probeSummaryTexts(*p);
+        const auto withMoment = [](const QString &value, const QString &moment) {
+            return moment.isEmpty() ? value : value + QStringLiteral(" (") + moment + QLatin1Char(')');
+        };
         html += QStringLiteral("<tr><td>%1</td>").arg(plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
-        html += cell(QString::number(p->readings));
-        html += cell(summaryValueText(p->min) + QStringLiteral(" (") + summaryMomentText(p->minMsecs) + QLatin1Char(')'));
-        html += cell(summaryValueText(p->max) + QStringLiteral(" (") + summaryMomentText(p->maxMsecs) + QLatin1Char(')'));
-        html += cell(summaryValueText(p->mean));
-        html += cell(p->mkt ? summaryValueText(*p->mkt) : QStringLiteral("-"));
-        html += cell(summaryDurationText(p->highAlarmSecs));
-        html += cell(summaryDurationText(p->lowAlarmSecs));
+        html += cell(t.readings);
+        html += cell(withMoment(t.min, t.minMoment));
+        html += cell(withMoment(t.max, t.maxMoment));
+        html += cell(t.mean);
+        html += cell(t.mkt);
+        html += cell(t.highAlarm);
+        html += cell(t.lowAlarm);
         html += QStringLiteral("</tr>");
     }
     html += QStringLiteral("</table>");
@@ -349,6 +340,7 @@ void ChartWindow::showSummary(double fromSecs, double toSecs)
                          .arg(summaryDurationText(d->openSecs));
     if (!doors.isEmpty())
         html += doors.join(QStringLiteral("; &nbsp; "));
-    html += QStringLiteral("<br><small>") + kSummaryRuleLine.toHtmlEscaped() + QStringLiteral("</small>");
+    html += QStringLiteral("<br><small>") + summaryRuleLine().toHtmlEscaped() + QStringLiteral(" ") +
+            summaryNoReadingLine().toHtmlEscaped() + QStringLiteral("</small>");
     summaryLabel->setText(html);
 }

@@ -1,8 +1,10 @@
 #include "ui/deliverycard.h"
 
+#include "chart/chartplot.h"
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/samples.h"
+#include "recorder/presentation.h"
 #include "ui/pictures.h"
 
 #include <QHash>
@@ -144,13 +146,8 @@ void DeliveryCard::createChart()
     chart->xAxis->setTickLabelColor(Qt::black);
     chart->yAxis->setTickLabelColor(Qt::black);
     chart->yAxis->ticker()->setTickCount(4);
-    for (const SeriesStyle &s : kSeries) {
-        QCPGraph *graph = chart->addGraph();
-        graph->setPen(QPen(s.colour, s.width));
-        graph->setLineStyle(QCPGraph::lsLine);
-        graph->setScatterStyle(QCPScatterStyle::ssNone);
-        graph->setAdaptiveSampling(true);
-    }
+    for (size_t k = 0; k < 4; ++k)
+        m_graphs[k] = chart::addProbeGraphs(chart, QPen(kSeries[k].colour, kSeries[k].width));
     chart->legend->setVisible(false);
     // Lines as plain polylines: several times faster to draw than as paths, and
     // at this size they look the same.
@@ -166,38 +163,24 @@ void DeliveryCard::createChart()
 
 void DeliveryCard::loadSamples()
 {
-    const QDateTime to = m_delivery.end.isValid() ? m_delivery.end : wallTimeNow();
+    const QDateTime to = deliveryPeriodEnd(m_delivery.end);
     const QVector<SampleReading> samples = readSamples(dataModule(), m_delivery.recorder, m_delivery.start, to);
     if (!chart)
         createChart();
 
-    // A probe without a valid reading breaks its line: one NaN point where a run of
-    // missing readings begins.
-    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+    // Every probe on one axis, over the extremes of all readings.
+    chart::ChartData data;
+    chart::buildSeries(data, samples, {});
     double low = std::numeric_limits<double>::max();
     double high = std::numeric_limits<double>::lowest();
-    for (int p = 0; p < 4; ++p) {
-        QVector<double> keys;
-        QVector<double> values;
-        keys.reserve(samples.size());
-        values.reserve(samples.size());
-        bool open = false;
-        for (const SampleReading &s : samples) {
-            const double v = s.probe[p];
-            const double t = double(s.time.toSecsSinceEpoch());
-            if (!std::isnan(v) && v > -100.0) {
-                keys << t;
-                values << v;
+    for (size_t k = 0; k < 4; ++k) {
+        for (double v : std::as_const(data.probes[k].values)) {
+            if (!std::isnan(v)) {
                 low = std::min(low, v);
                 high = std::max(high, v);
-                open = true;
-            } else if (open) {
-                keys << t;
-                values << gap;
-                open = false;
             }
         }
-        chart->graph(p)->setData(keys, values, true);
+        chart::takeSeries(m_graphs[k], data.probes[k]);
     }
 
     double from = double(m_delivery.start.toSecsSinceEpoch());

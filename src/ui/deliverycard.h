@@ -4,11 +4,11 @@
 // the buttons that ask for its printout, text export and large chart. The card
 // shows its texts at once; its chart is drawn by loadSamples(), which the day
 // page calls for one card at a time.
+#include "chart/chartplot.h"
 #include "db/deliveries.h"
 
 #include <QFrame>
 
-class QCustomPlot;
 class QLabel;
 class QToolButton;
 
@@ -37,6 +37,9 @@ public:
     QLabel *nameText;
     QLabel *periodLabel;
     QCustomPlot *chart = nullptr;  // made by loadSamples()
+    // Probe k's line and the marks of its readings that stand alone, once the chart is made.
+    QCPGraph *probeGraph(int k) const { return m_graphs[size_t(k)].line; }
+    QCPGraph *probeMarks(int k) const { return m_graphs[size_t(k)].marks; }
     QToolButton *printButton;
     QToolButton *exportButton;
     QToolButton *chartButton;
@@ -54,5 +57,6 @@ private:
     void createChart();
 
     DeliveryListing m_delivery;
+    std::array<chart::ProbeGraphs, 4> m_graphs{};
     bool m_loaded = false;
 };

@@ -230,11 +230,11 @@ TEST_P(DeliveryReportTest, SummaryFollowsTheClosingLine)
     // and low alarm; the times of minimum and maximum on the line below.
     const QStringList expected = {
         QStringLiteral("Датчик Измерений Минимум Максимум Среднее СКТ Выше нормы Ниже нормы"),
-        QStringLiteral("Камера 1 4 -20.00 20.00 0.00 14.20 0:03:00 0:02:00"),
+        QStringLiteral("Камера 1 4 -20.0 20.0 0.0 14.2 0:03:00 0:02:00"),
         QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:02:00"),
-        QStringLiteral("Камера 2 4 5.00 7.00 5.75 5.79 0:00:00 0:00:00"),
+        QStringLiteral("Камера 2 4 5.0 7.0 5.8 5.8 0:00:00 0:00:00"),
         QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:02:00"),
-        QStringLiteral("Датчик 4 4 1.00 1.00 1.00 1.00 0:01:00 0:00:00"),
+        QStringLiteral("Датчик 4 4 1.0 1.0 1.0 1.0 0:01:00 0:00:00"),
         QStringLiteral("1 May 2024 00:00:00 1 May 2024 00:00:00"),
         QStringLiteral("Дверь Открытий Открыта"),
         QStringLiteral("Д 1 2 0:03:00"),
@@ -247,7 +247,8 @@ TEST_P(DeliveryReportTest, SummaryFollowsTheClosingLine)
         return lines;
     };
     EXPECT_EQ(squeezed(rows.mid(0, expected.size())), squeezed(expected)) << summary.toStdString();
-    EXPECT_TRUE(summary.simplified().contains(kSummaryRuleLine)) << summary.toStdString();
+    EXPECT_TRUE(summary.simplified().contains(summaryRuleLine())) << summary.toStdString();
+    EXPECT_TRUE(summary.simplified().contains(summaryNoReadingLine())) << summary.toStdString();
 
     // The text export is left as it was: no summary there.
     const QString exported = db->folder() + QStringLiteral("/summary.txt");

@@ -405,7 +405,7 @@ TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
     EXPECT_EQ(shown(), (QList<int>{4, 7}));
 }
 
-TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingReadings)
+TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndJoiningOrBreakingAtMissingReadings)
 {
     addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
     addDelivery(2, 22, "2024-05-01 08:10:00", "2024-05-01 08:40:00");  // another recorder, overlapping
@@ -437,9 +437,9 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
         EXPECT_EQ(card->chart, nullptr);
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
 
-    const auto points = [](const DeliveryCard *card, int probe) {
+    const auto points = [](const DeliveryCard *card, int probe, bool marks = false) {
         QList<std::pair<QString, double>> list;
-        const auto data = card->chart->graph(probe)->data();
+        const auto data = (marks ? card->probeMarks(probe) : card->probeGraph(probe))->data();
         for (auto it = data->constBegin(); it != data->constEnd(); ++it)
             list << std::pair{wallTimeFromSecs(qint64(it->key)).toString(QStringLiteral("HH:mm:ss")),
                               std::isnan(it->value) ? -999.0 : std::round(it->value * 100) / 100};
@@ -453,18 +453,23 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndWithGapsForMissingRe
     EXPECT_EQ(card->periodLabel->text(),
               dateTimeText(wallTime(QDate(2024, 5, 1), QTime(8, 0))) + QStringLiteral("   -    ")
                   + dateTimeText(wallTime(QDate(2024, 5, 1), QTime(9, 0))));
-    // -999 stands for the gap that breaks a line.
-    EXPECT_EQ(points(card, 0), (Points{{"08:10:00", -99.9}, {"08:20:00", 5}, {"08:30:00", -999}, {"09:00:00", 3}}));
-    EXPECT_EQ(points(card, 1), (Points{{"08:00:00", 4}, {"08:10:00", 4.5}, {"08:20:00", -999}, {"08:30:00", 5},
-                                       {"08:40:00", -999}, {"09:00:00", 6}}));
+    // -999 stands for the gap that breaks a line. Samples lie ten minutes apart: a
+    // line joins readings up to twenty minutes apart and breaks between those
+    // further apart; a reading left alone is drawn as a mark.
+    EXPECT_EQ(points(card, 0), (Points{{"08:10:00", -99.9}, {"08:20:00", 5}, {"08:40:00", -999}, {"09:00:00", 3}}));
+    EXPECT_EQ(points(card, 0, true), (Points{{"09:00:00", 3}}));
+    EXPECT_EQ(points(card, 1),
+              (Points{{"08:00:00", 4}, {"08:10:00", 4.5}, {"08:30:00", 5}, {"08:45:00", -999}, {"09:00:00", 6}}));
+    EXPECT_EQ(points(card, 1, true), (Points{{"09:00:00", 6}}));
     EXPECT_TRUE(points(card, 2).isEmpty());
     EXPECT_TRUE(points(card, 3).isEmpty());
-    EXPECT_EQ(card->chart->graph(0)->pen().color(), QColor(0, 0, 255));
-    EXPECT_EQ(card->chart->graph(0)->pen().width(), 2);
-    EXPECT_EQ(card->chart->graph(2)->pen().color(), QColor(0, 128, 0));
-    EXPECT_EQ(card->chart->graph(3)->pen().width(), 1);
+    EXPECT_EQ(card->probeGraph(0)->pen().color(), QColor(0, 0, 255));
+    EXPECT_EQ(card->probeGraph(0)->pen().width(), 2);
+    EXPECT_EQ(card->probeGraph(2)->pen().color(), QColor(0, 128, 0));
+    EXPECT_EQ(card->probeGraph(3)->pen().width(), 1);
 
     EXPECT_EQ(points(page->cards()[1], 0), (Points{{"08:15:00", 50}}));
+    EXPECT_EQ(points(page->cards()[1], 0, true), (Points{{"08:15:00", 50}}));  // a single sample
     const DeliveryCard *open = page->cards()[2];
     EXPECT_TRUE(open->periodLabel->text().endsWith(QStringLiteral("   -    ...")));
     EXPECT_EQ(points(open, 0), (Points{{"10:00:00", -20}, {"10:05:00", -21}}));

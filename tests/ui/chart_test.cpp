@@ -4,7 +4,7 @@
 #include "chart/chartdata.h"
 #include "chart/chartplot.h"
 #include "core/walltime.h"
-#include "reports/deliveryreport.h"
+#include "recorder/presentation.h"
 #include "ui/chartwindow.h"
 #include "ui/deliverycard.h"
 #include "uitest.h"
@@ -57,35 +57,56 @@ void expectValues(const QVector<double> &actual, const QVector<double> &expected
     }
 }
 
-TEST(ChartSeries, ReadingsAboveMinus100FormLinesThatBreakAtGaps)
+TEST(ChartSeries, ReadingsJoinAcrossMissingOnesWithinTheGapLimitAndLoneOnesGetMarks)
 {
+    // A minute apart: the recording-gap limit is two minutes.
     ChartData c;
     chart::buildSeries(c,
                        {
-                           sample(0, {5, -200, -100, -100}),
+                           sample(0, {5, -200, -100, 1}),
                            sample(1, {-100, 3, -100, kNull}),
-                           sample(2, {-150, 4, -100, -100}),
-                           sample(3, {6, -200, -100, -100}),
-                           sample(4, {kNull, -200, -100, -100}),
-                           sample(5, {7, -200, -100.5, -100}),
+                           sample(2, {-150, 4, -100, 1}),
+                           sample(3, {6, -200, -100, kNull}),
+                           sample(4, {kNull, -200, -100, 1}),
+                           sample(5, {7, -200, -100.5, kNull}),
                        },
                        kNames);
     const chart::ProbeSeries &p1 = c.probes[0];
     EXPECT_TRUE(p1.present);
     EXPECT_EQ(p1.name, kNames[0]);
-    // One gap point where the readings stop, none for a second missing row.
-    expectValues(p1.keys, {at(0), at(1), at(3), at(4), at(5)}, "P1 keys");
-    expectValues(p1.values, {5, kNull, 6, kNull, 7}, "P1 values");
-    // No gap before the first reading nor after the last.
+    // Minutes 0 and 3 lie three minutes apart: a break between them; 3 and 5 join.
+    expectValues(p1.keys, {at(0), (at(0) + at(3)) / 2, at(3), at(5)}, "P1 keys");
+    expectValues(p1.values, {5, kNull, 6, 7}, "P1 values");
+    // The reading at minute 0 has no neighbour on its line: it gets a mark.
+    expectValues(p1.markKeys, {at(0)}, "P1 mark keys");
+    expectValues(p1.markValues, {5}, "P1 mark values");
     expectValues(c.probes[1].keys, {at(1), at(2)}, "P2 keys");
-    expectValues(c.probes[1].values, {3, 4}, "P2 values");
-    // -100 itself is no reading: no series, no check box.
-    for (int k : {2, 3}) {
-        EXPECT_FALSE(c.probes[size_t(k)].present) << k;
-        EXPECT_TRUE(c.probes[size_t(k)].keys.isEmpty()) << k;
-    }
-    EXPECT_EQ(c.leftLow, 3 - 2);
+    EXPECT_TRUE(c.probes[1].markKeys.isEmpty());
+    // Every other reading missing: one unbroken line, no marks.
+    expectValues(c.probes[3].keys, {at(0), at(2), at(4)}, "P4 keys");
+    expectValues(c.probes[3].values, {1, 1, 1}, "P4 values");
+    EXPECT_TRUE(c.probes[3].markKeys.isEmpty());
+    // -100 itself is printed but not plotted: no series, no check box.
+    EXPECT_FALSE(c.probes[2].present);
+    EXPECT_TRUE(c.probes[2].keys.isEmpty());
+    EXPECT_EQ(c.leftLow, 1 - 2);
     EXPECT_EQ(c.leftHigh, 7 + 2);
+}
+
+TEST(ChartSeries, ASingleSampleAndReadingsBetweenRecordingGapsAreMarks)
+{
+    ChartData one;
+    chart::buildSeries(one, {sample(0, {-18, -200, -200, -200})}, kNames);
+    expectValues(one.probes[0].markKeys, {at(0)}, "one sample");
+
+    // Every minute, but probe 1 reads only at minutes 0, 10 and 11.
+    QVector<SampleReading> samples;
+    for (int m = 0; m <= 11; ++m)
+        samples << sample(m, {m == 0 || m >= 10 ? 2.0 : -200, 1, -200, -200});
+    ChartData c;
+    chart::buildSeries(c, samples, kNames);
+    expectValues(c.probes[0].values, {2, kNull, 2, 2}, "P1 values");
+    expectValues(c.probes[0].markKeys, {at(0)}, "P1 marks");
 }
 
 TEST(ChartSeries, TemperatureAxisSpansTheExtremesOfScaledProbesOnly)
@@ -122,68 +143,42 @@ TEST(ChartSeries, TemperatureAxisSpansTheExtremesOfScaledProbesOnly)
     }
 }
 
-TEST(ChartSeries, AnOpenDeliveryRunsToNowOrADayAfterItsStart)
+TEST(ChartReadOut, TakesTheFirstRowAtOrAfterThePointerWhereAShownProbeReads)
 {
-    const QDateTime start = kStart;
-    const QDateTime later = start.addSecs(7200);
-    EXPECT_EQ(chart::chartEnd(start, later, later.addDays(5)), later);
-    EXPECT_EQ(chart::chartEnd(start, QDateTime(), later), later);
-    EXPECT_EQ(chart::chartEnd(start, QDateTime(), start), start);
-    EXPECT_EQ(chart::chartEnd(start, QDateTime(), start.addSecs(-60)), start.addDays(1));
-}
-
-TEST(ChartReadOut, FindsTheFirstVisiblePointAtOrAfterThePointer)
-{
-    const QVector<double> keys = {100, 200, 300, 400, 500};
-    const QVector<double> values = {1, 2, kNull, 4, 5};
+    // Minutes 0..5; probe 1 reads at 0, 1 and 4, probe 2 at 3 and 5.
+    const QVector<SampleReading> samples = {
+        sample(0, {1, -200, -200, -200}), sample(1, {2, -200, -200, -200}), sample(2, {-200, -200, -200, -200}),
+        sample(3, {-200, 30, -200, -200}), sample(4, {5, -100, -200, -200}), sample(5, {-200, 50, -200, -200}),
+    };
+    const std::array<bool, 4> both{true, true, false, false};
+    const std::array<bool, 4> first{true, false, false, false};
     struct Case {
         const char *what;
+        std::array<bool, 4> shown;
         double low, high, t;
-        int expected;
+        int row;
     } const cases[] = {
-        {"before the first point", 0, 1000, 50, 0},
-        {"on the first point", 0, 1000, 100, 0},
-        {"between points", 0, 1000, 150, 1},
-        {"on a point", 0, 1000, 200, 1},
-        {"on a gap: the next reading", 0, 1000, 250, 3},
-        {"on the last point", 0, 1000, 500, 4},
-        {"beyond the last point", 0, 1000, 900, 4},
-        {"before the first visible point", 200, 420, 120, 1},
-        {"on the first visible point", 200, 420, 200, 1},
-        {"beyond the last visible point", 200, 420, 410, 3},
-        {"nothing visible", 520, 900, 600, -1},
-        {"only a gap visible", 290, 310, 300, -1},
+        {"before the first row", both, at(-10), at(10), at(-1), 0},
+        {"on a row", both, at(-10), at(10), at(1), 1},
+        {"between rows", both, at(-10), at(10), at(0) + 30, 1},
+        {"a row without readings: the next with one", both, at(-10), at(10), at(2), 3},
+        {"probe 2 hidden: its rows are skipped", first, at(-10), at(10), at(2), 4},
+        {"beyond the last row", both, at(-10), at(10), at(9), 5},
+        {"beyond the last row probe 1 reads", first, at(-10), at(10), at(9), 4},
+        {"before the visible range", both, at(3), at(4), at(0), 3},
+        {"beyond the visible range", both, at(0), at(2), at(5), 1},
+        {"nothing visible", both, at(6), at(9), at(7), -1},
+        {"nothing shown", {}, at(-10), at(10), at(1), -1},
     };
-    for (const Case &c : cases) {
-        const int i = chart::readOutPoint(
-            keys.size(), [&](int j) { return keys[j]; }, [&](int j) { return values[j]; }, c.low, c.high, c.t);
-        EXPECT_EQ(i, c.expected) << c.what;
-    }
-    EXPECT_EQ(chart::readOutPoint(
-                  0, [](int) { return 0.0; }, [](int) { return 0.0; }, 0, 10, 5),
-              -1);
-}
+    for (const Case &c : cases)
+        EXPECT_EQ(chart::readOutRow(samples, c.shown, c.low, c.high, c.t), c.row) << c.what;
 
-TEST(ChartReadOut, OtherProbesShowValuesOnlyAtProbe1sTime)
-{
-    using F = chart::FoundPoint;
-    using V = std::optional<double>;
-    struct Case {
-        const char *what;
-        std::array<std::optional<F>, 4> found;
-        std::array<V, 4> values;
-        V markerTime;
-    } const cases[] = {
-        {"all at one time", {F{60, 1}, F{60, 2}, F{60, 3}, F{60, 4}}, {1, 2, 3, 4}, 60},
-        {"probe 3 at another time", {F{60, 1}, F{60, 2}, F{120, 3}, std::nullopt}, {1, 2, V(), V()}, 60},
-        {"probe 1 absent", {std::nullopt, F{60, 2}, F{120, 3}, F{180, 4}}, {V(), 2, 3, 4}, V()},
-        {"none", {}, {}, V()},
-    };
-    for (const Case &c : cases) {
-        const chart::ReadOut r = chart::combineReadOut(c.found);
-        EXPECT_EQ(r.values, c.values) << c.what;
-        EXPECT_EQ(r.markerTime, c.markerTime) << c.what;
-    }
+    // Each shown probe's value in the row, blank where it has no reading there.
+    const chart::ReadOut r = chart::readOutAt(samples, both, at(-10), at(10), at(4));
+    EXPECT_EQ(r.time, at(4));
+    EXPECT_EQ(r.values[0], 5.0);
+    EXPECT_FALSE(r.values[1]);  // -100: printed, not plotted
+    EXPECT_FALSE(chart::readOutAt({}, both, 0, 1e12, 0).time);
 }
 
 // Probes 1 and 2 every minute from minute 0 to 10, probe 4 (unscaled) from
@@ -296,16 +291,46 @@ TEST_F(ChartWindowTest, ReadOutShowsValuesInCaptionsAndMarksTheCurves)
     EXPECT_FALSE(w->markerShown(0));
 }
 
-TEST_F(ChartWindowTest, WithoutProbe1TheCaptionsFillButNoMarkerIsDrawn)
+TEST_F(ChartWindowTest, InAGapOfProbe1TheOtherProbesReadAtTheirOwnRow)
 {
-    open(windowData(false));
-    w->readOutAt(pixelAt(7));
+    // Probe 1 reads from minute 0 to 10 but not at minutes 4 to 6.
+    ChartData c = windowData();
+    for (int m = 4; m <= 6; ++m)
+        c.samples[m].probe[0] = -200;
+    const QVector<SampleReading> samples = c.samples;
+    chart::buildSeries(c, samples, kNames);
+    open(c);
+    w->readOutAt(pixelAt(5));
     EXPECT_EQ(caption(0), kNames[0]);
-    EXPECT_EQ(caption(1), kNames[1] + QLatin1Char(' ') + QLocale().toString(-17.0, 'f', 1));
-    EXPECT_EQ(caption(3), kNames[3] + QLatin1Char(' ') + QLocale().toString(57.0, 'f', 1));
-    EXPECT_TRUE(w->markerTimeLabel->text().isEmpty());
-    for (int k = 0; k < 4; ++k)
-        EXPECT_FALSE(w->markerShown(k)) << k;
+    EXPECT_EQ(caption(1), kNames[1] + QStringLiteral(" -15.0"));
+    EXPECT_EQ(caption(3), kNames[3] + QStringLiteral(" 55.0"));
+    EXPECT_EQ(w->markerTimeLabel->text(), dateTimeText(kStart.addSecs(5 * 60)));
+    EXPECT_FALSE(w->markerShown(0));
+    EXPECT_TRUE(w->markerShown(1));
+    EXPECT_TRUE(w->markerShown(3));
+
+    // With probes 2 and 4 hidden, the read-out takes probe 1's next reading.
+    w->probeBoxes[1]->click();
+    w->probeBoxes[3]->click();
+    w->readOutAt(pixelAt(5));
+    EXPECT_EQ(caption(0), kNames[0] + QStringLiteral(" 8.0"));
+    EXPECT_EQ(caption(1), kNames[1]);
+    EXPECT_EQ(w->markerTimeLabel->text(), dateTimeText(kStart.addSecs(7 * 60)));
+}
+
+TEST_F(ChartWindowTest, TheReadOutTellsAValueAsTheReportDoes)
+{
+    ChartData c;
+    c.from = kStart;
+    c.to = kStart.addSecs(120);
+    const QVector<SampleReading> samples = {sample(0, {5.05, -18.25, -200, -200}), sample(1, {0.15, 2, -200, -200})};
+    chart::buildSeries(c, samples, kNames);
+    c.samples = samples;
+    open(c);
+    w->readOutAt(pixelAt(0));
+    EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + probeText(5.05, 0, 0).trimmed());
+    EXPECT_EQ(caption(0), kNames[0] + QStringLiteral(" 5.1"));
+    EXPECT_EQ(caption(1), kNames[1] + QStringLiteral(" -18.3"));
 }
 
 TEST_F(ChartWindowTest, ReadOutRunsOnceTheMouseRestsWithNoButtonOrModifier)
@@ -330,7 +355,7 @@ TEST_F(ChartWindowTest, TheSummaryFollowsTheVisibleRange)
     EXPECT_TRUE(summary().contains(QStringLiteral("&nbsp;11</td>")));  // probes 1 and 2: minutes 0 to 10
     EXPECT_TRUE(summary().contains(kNames[3]));                         // probe 4 from minute 5 on
     EXPECT_FALSE(summary().contains(kNames[2]));                        // probe 3 has no reading
-    EXPECT_TRUE(summary().contains(kSummaryRuleLine.toHtmlEscaped()));
+    EXPECT_TRUE(summary().contains(summaryRuleLine().toHtmlEscaped()));
 
     // Zoomed in on minutes 2 to 4: three readings, and probe 4 is out of view.
     w->plot->xAxis->setRange(at(2), at(4));
@@ -366,7 +391,8 @@ TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
 {
     ChartData c;
     c.from = c.to = kStart;
-    chart::buildSeries(c, {sample(0, {-18, -200, -200, -200})}, kNames);
+    c.samples = {sample(0, {-18, -200, -200, -200})};
+    chart::buildSeries(c, c.samples, kNames);
     open(c);
     EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-1), at(1)));
     w->readOutAt(pixelAt(0));
