@@ -121,6 +121,24 @@ TEST(Summary, AlarmBitsOfAProbeWithoutAReadingDoNotCount)
     EXPECT_EQ(s.probes[0]->highAlarmSecs, 60);
 }
 
+TEST(Summary, AlarmBitsOnAPrintedMinus100CountAsTheTableMarksThem)
+{
+    // Probe 0 reads -100 (printed with its mark, no reading) and then 5; probe
+    // 1 only ever stores -100, with a low alarm; probe 2 stores -100 without alarms.
+    const SampleSummary s = summarize({{0, {-100, -100, -100, kNone}, 1 | 8},
+                                       {60, {-100, -100, -100, kNone}, 1 | 8},
+                                       {120, {5, -100, -100, kNone}, 0}});
+    ASSERT_TRUE(s.probes[0]);
+    EXPECT_EQ(s.probes[0]->readings, 1);
+    EXPECT_EQ(s.probes[0]->min, 5);
+    EXPECT_EQ(s.probes[0]->highAlarmSecs, 120);
+    ASSERT_TRUE(s.probes[1]);  // no reading, but alarm time to show
+    EXPECT_EQ(s.probes[1]->readings, 0);
+    EXPECT_FALSE(s.probes[1]->mkt);
+    EXPECT_EQ(s.probes[1]->lowAlarmSecs, 120);
+    EXPECT_FALSE(s.probes[2]);
+}
+
 TEST(Summary, DoorsOpenTimeAndOpenings)
 {
     // Door 0: open at the start, closed, open twice in a row (bit 0, other bits
