@@ -12,7 +12,9 @@
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
 #include "import/import.h"
+#include "db/deliveries.h"
 #include "ui/chartwindow.h"
+#include "ui/deliverycard.h"
 #include "ui/daypage.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
@@ -270,6 +272,56 @@ void saveReports(QWidget *window, const QString &out)
         std::printf("%s\n", qPrintable(path));
 }
 
+// A delivery whose probes read with interruptions, as a card and in the chart
+// window: probe 1 misses every other reading, probe 2 reads now and then, all
+// stop for a recording gap of forty minutes; a reading alone shows as a mark.
+void saveInterruptedReadings(QWidget *window, const QString &out)
+{
+    fb::Query q(dataModule().database, dataModule().editTransaction);
+    q.setNamedParams(false);
+    q.setSql(QStringLiteral(
+        "execute block as declare i integer = 0; declare p double precision; begin "
+        "insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC) values "
+        "(9001, 100231, '2026-03-05 06:00:00', '2026-03-05 12:00:00'); "
+        "while (i <= 72) do begin "
+        "p = -18 + 3 * sin(i / 9.0); "
+        "if (i < 30 or i >= 38) then "
+        "insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, "
+        "TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4) values (100231, "
+        "dateadd(5 * :i minute to timestamp '2026-03-05 06:00:00'), 20, "
+        "iif(mod(:i, 2) = 0, round(:p, 2), -300), iif(mod(:i, 7) = 0, round(:p + 6, 2), -300), "
+        "round(3 + cos(:i / 12.0), 2), -300, 0, 0, 0, 0, 0, 0, 1, 0, -1, -1, -1); "
+        "i = i + 1; end end"));
+    dataModule().executeAndCommit(q);
+    const std::optional<DeliveryListing> delivery = readDelivery(dataModule(), 9001);
+    if (!delivery)
+        return;
+    {
+        QWidget frame;
+        frame.setStyleSheet(QStringLiteral("background: #dde4ec;"));
+        frame.resize(DeliveryCard::Width + 24, DeliveryCard::Height + 24);
+        auto *card = new DeliveryCard(&frame);
+        card->move(12, 12);
+        DeliveryListing listing = *delivery;
+        listing.recorderName = QStringLiteral("Рефрижератор 231");
+        card->setDelivery(listing);
+        frame.show();
+        card->loadSamples();
+        save(&frame, out, QStringLiteral("delivery-card-interrupted.png"));
+    }
+    std::optional<chart::ChartData> data = chart::loadDelivery(dataModule(), 9001);
+    if (!data)
+        return;
+    ChartWindow chartWindow(*data, window);
+    chartWindow.setWindowState(Qt::WindowNoState);
+    chartWindow.resize(1600, 900);
+    chartWindow.show();
+    settle();
+    const QRect plot = chartWindow.plot->axisRect()->rect();
+    chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.3, plot.center().y()));
+    save(&chartWindow, out, QStringLiteral("chart-window-interrupted.png"));
+}
+
 // Saves the next modal dialog of type T once it is shown, then closes it with close.
 template <typename T>
 void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
@@ -425,6 +477,7 @@ int main(int argc, char **argv)
         saveDeliveryBrowser(window, out);
         saveChartAndPeriod(window, out);
         saveReports(&window, out);
+        saveInterruptedReadings(&window, out);
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
