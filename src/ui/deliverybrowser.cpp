@@ -476,8 +476,10 @@ QScrollArea *DeliveryBrowser::wheelTarget() const
     return nullptr;
 }
 
-// Watches every wheel turn of the application, never consuming it. An area
-// under the mouse scrolls itself; elsewhere the wheel scrolls the target.
+// Watches the wheel turns over the browser's own widgets, never consuming them:
+// a turn in another window (the chart window, a preview, a dialog) is none of
+// its business. An area under the mouse scrolls itself; elsewhere in the browser
+// the wheel scrolls the target.
 bool DeliveryBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
@@ -492,7 +494,8 @@ bool DeliveryBrowser::eventFilter(QObject *watched, QEvent *event)
             m_lastWheel = stamp;
             QScrollArea *target = wheelTarget();
             auto *widget = static_cast<QWidget *>(watched);
-            if (target && widget != target && !target->isAncestorOf(widget)) {
+            if (target && (widget == this || isAncestorOf(widget)) && widget != target &&
+                !target->isAncestorOf(widget)) {
                 QScrollBar *bar = target->verticalScrollBar();
                 bar->setValue(bar->value() - wheel->angleDelta().y());
             }

@@ -442,6 +442,7 @@ void MainWindow::showSelectedRecorderDeliveries()
 
 void MainWindow::openDeliveryBrowser(int recorder)
 {
+    closeAllChildWindows();
     hideTileArea();
     auto *browser = new DeliveryBrowser(recorder);
     connect(browser, &DeliveryBrowser::closing, this, [this] { showTileArea(); });

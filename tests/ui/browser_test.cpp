@@ -596,6 +596,17 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     turn(120);
     EXPECT_EQ(year->value(), 120);
 
+    // A turn in another window (a dialog, the chart window, a preview) leaves the
+    // browser where it is.
+    QWidget other;
+    other.resize(200, 200);
+    other.show();
+    QWheelEvent elsewhere(QPointF(5, 5), other.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    elsewhere.setTimestamp(time += 50);
+    QApplication::sendEvent(&other, &elsewhere);
+    EXPECT_EQ(year->value(), 120);
+
     select(b, 2024, 5);
     turn(-120);  // the month view is left alone
     EXPECT_EQ(b.monthArea->verticalScrollBar()->value(), 0);
@@ -617,6 +628,17 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     overChart.setTimestamp(time += 50);
     QApplication::sendEvent(chart, &overChart);
     EXPECT_FALSE(overChart.isAccepted());
+}
+
+TEST_P(Browser, OpeningTheDeliveryListAgainLeavesOneBrowser)
+{
+    addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    for (int i = 0; i < 2; ++i) {
+        uitest::child<QAbstractButton>(*window, "deliveryListButton")->click();
+        uitest::processEvents();
+    }
+    EXPECT_EQ(window->findChildren<DeliveryBrowser *>().size(), 1);
+    EXPECT_EQ(mdi()->subWindowList().size(), 1);
 }
 
 TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
