@@ -275,7 +275,6 @@ void DeliveryReport::fetchAll()
 
 void DeliveryReport::append(const QVector<SampleReading> &samples)
 {
-    m_rows.reserve(m_rows.size() + samples.size());
     for (const SampleReading &s : samples) {
         Row row;
         row.msecs = s.time.toMSecsSinceEpoch();
