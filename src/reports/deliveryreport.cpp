@@ -280,7 +280,7 @@ void DeliveryReport::append(const QVector<SampleReading> &samples)
         row.msecs = s.time.toMSecsSinceEpoch();
         for (size_t i = 0; i < 4; ++i) {
             const double p = s.probe[i];
-            // NUMERIC(9,2) holds at most nine digits, so its hundredths fit.
+            // The engine keeps a NUMERIC(9,2) in 32 bits, so its hundredths fit.
             row.hundredths[i] = std::isnan(p) ? kNoReading
                                               : qint32(std::clamp<qint64>(storedHundredths(p), -kMaxHundredths,
                                                                           kMaxHundredths));

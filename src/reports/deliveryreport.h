@@ -73,7 +73,7 @@ private:
         qint16 alarms;
     };
     static constexpr qint32 kNoReading = std::numeric_limits<qint32>::min();
-    static constexpr qint64 kMaxHundredths = 999'999'999;
+    static constexpr qint64 kMaxHundredths = std::numeric_limits<qint32>::max();
     void append(const QVector<SampleReading> &samples);
     // The closing bands: the line under the table, then the summary once complete.
     QVector<report::Band> trailingBands() const;

@@ -32,7 +32,7 @@ TEST(ProbeText, ValuesAndAlarmMarks)
         {0.15, 0, 0, "0.2 "},
         {2.675, 0, 0, "2.7 "},
         {-18.35, 0, 0, "-18.4 "},
-        {9999999.99, 1, 0, "10000000.0>"},   // the largest NUMERIC(9,2)
+        {21474836.47, 1, 0, "21474836.5>"},  // the largest value the engine keeps in a NUMERIC(9,2)
         {12.0, 0b0000'0100, 1, "12.0>"},  // probe 2: bits 2 and 3
         {12.0, 0b0000'1000, 1, "12.0<"},
         {12.0, 0b0001'0000, 2, "12.0>"},  // probe 3: bits 4 and 5

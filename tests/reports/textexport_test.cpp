@@ -1,5 +1,6 @@
 // The text export's bytes: Windows-1251, CR LF, a tab after every heading,
 // none after a data line's last column.
+#include "reports/deliveryreport.h"
 #include "reports/textexport.h"
 
 #include "core/codepage1251.h"
@@ -51,6 +52,25 @@ TEST_P(TextExport, DeliveryLinesAreThoseOfTheReport)
     EXPECT_EQ(bytes, toWindows1251(kHeading + QStringLiteral("1 Mar 2024 10:00:00\t-18.3>\t3.0 \t \t-100.0<\t \tX\tO\t.\r\n"
                                                               "1 Mar 2024 10:01:00\t-5.0<\t0.0<\t12.5<\t4.6>\tX\t \t \t \r\n"
                                                               "1 Mar 2024 10:02:00\t \t \t \t \t.\t.\t.\t.\r\n")));
+}
+
+TEST_P(TextExport, TheReportPrintsTheLargestStoredValuesAsTheExportDoes)
+{
+    addDelivery(*db, 4, at(4, 10, 0), at(4, 10, 0));
+    // A NUMERIC(9,2) is kept in 32 bits: the engine takes up to 21474836.47.
+    addSamples(*db, {{at(4, 10, 0), {0, 0, 0, 0}, 0b0000'0001, {0, 0, 0, 0}}});
+    db->exec({QStringLiteral("update POZYCJE set P1 = 21474836.47, P2 = 1000000.05, P3 = -21474836.48, P4 = -99.95 "
+                             "where DATA = '2024-03-04 10:00:00'")});
+    const QStringList line = exported(4).split(QStringLiteral("\r\n")).value(1).split(QLatin1Char('\t'));
+    ASSERT_EQ(line.size(), 9);
+    EXPECT_EQ(line.mid(1, 4), (QStringList{"21474836.5>", "1000000.1 ", " ", "-100.0 "}));
+    const auto report = DeliveryReport::forDelivery(dm, 4);
+    ASSERT_TRUE(report);
+    report->fetchAll();
+    ASSERT_EQ(report->rowCount(), 1);
+    QVector<QString> texts(9);
+    report->rowTexts(0, texts);
+    EXPECT_EQ(QStringList(texts.begin(), texts.end()), line);
 }
 
 TEST_P(TextExport, EmptyDeliveryGivesTheHeadingAlone)
