@@ -16,6 +16,10 @@
 #include <QSet>
 #include <QTabBar>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -53,17 +57,56 @@ private:
         return size;
     }
 
+    // A wheel turn over the strip scrolls the page rather than switching the tab,
+    // and so the filter.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+
     mutable QHash<QString, QSize> m_sizes;
     mutable QHash<QString, QSize> m_minimumSizes;
 };
 
+// The scroll area of the cards. The cards stand on the view's own ground, a calm
+// picture filling the view, still while the cards scroll over it; the cards
+// flow anew when the view's width changes.
+class CardArea : public QScrollArea {
+public:
+    CardArea(QWidget *parent, std::function<void()> onResize) : QScrollArea(parent), m_onResize(std::move(onResize)) {}
+
+protected:
+    bool viewportEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        else if (event->type() == QEvent::Paint)
+            paintGround(static_cast<QPaintEvent *>(event));
+        return QScrollArea::viewportEvent(event);
+    }
+
+private:
+    void paintGround(QPaintEvent *event)
+    {
+        QWidget *view = viewport();
+        // Rendered once per size: a card drawing its chart repaints only its part.
+        if (m_ground.size() != view->size() * view->devicePixelRatio())
+            m_ground = picturePixmap(QStringLiteral("daypage-background"), view->size(), view->devicePixelRatio());
+        QPainter p(view);
+        p.drawPixmap(event->rect(), m_ground,
+                     QRectF(event->rect().topLeft() * view->devicePixelRatio(),
+                            event->rect().size() * view->devicePixelRatio()));
+    }
+
+    std::function<void()> m_onResize;
+    QPixmap m_ground;
+};
+
 } // namespace
 
-DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
+DayPage::DayPage(QDate day, QWidget *parent) : QWidget(parent), m_day(day), m_filter(kAllRecorders)
 {
     setObjectName(QStringLiteral("dayPage"));
 
-    header = new QLabel(QLocale().toString(day, QLocale::ShortFormat), content);
+    header = new QLabel(QLocale().toString(day, QLocale::ShortFormat), this);
+    header->setFixedHeight(kHeaderHeight);
     header->setObjectName(QStringLiteral("dayHeader"));
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(16);
@@ -77,7 +120,8 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
     palette.setColor(QPalette::WindowText, Qt::black);
     header->setPalette(palette);
 
-    tabs = new RecorderTabs(content);
+    tabs = new RecorderTabs(this);
+    tabs->setFixedHeight(kTabsHeight);
     tabs->setObjectName(QStringLiteral("recorderTabs"));
     tabs->setDrawBase(false);
     tabs->setExpanding(false);
@@ -91,7 +135,7 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
         "QTabBar::tab:selected { background: #1f68b6; color: white; border-color: #1f68b6; }"));
     tabs->addTab(kAllRecorders);
 
-    area = new QScrollArea(content);
+    area = new CardArea(this, [this] { reflow(); });
     area->setObjectName(QStringLiteral("dayArea"));
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,18 +143,18 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
     area->setAutoFillBackground(true);
     area->setPalette(QPalette(Qt::white));
     area->viewport()->setAutoFillBackground(false);
-    // The cards stand on the view's own ground: a calm picture filling the view,
-    // still while the cards scroll over it.
     m_cardsWidget = new QWidget;
     m_cardsWidget->setObjectName(QStringLiteral("dayCards"));
     area->setWidget(m_cardsWidget);
     m_cardsWidget->setAutoFillBackground(false);  // setWidget() turns it on
-    area->viewport()->installEventFilter(this);
     connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayPage::makeCardsNearView);
 
-    header->hide();
-    tabs->hide();
-    area->hide();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(tabs);
+    layout->addWidget(area, 1);
 
     connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0)
@@ -118,13 +162,7 @@ DayPage::DayPage(QDate day, QWidget *content) : QObject(content), m_day(day)
     });
 }
 
-DayPage::~DayPage()
-{
-    // The cards go with the scroll area.
-    delete area;
-    delete tabs;
-    delete header;
-}
+DayPage::~DayPage() = default;
 
 void DayPage::setDeliveries(const QVector<DeliveryListing> &deliveries)
 {
@@ -163,31 +201,6 @@ DeliveryCard *DayPage::makeCard(int index)
     return card;
 }
 
-void DayPage::setGeometry(const QRect &r)
-{
-    header->setGeometry(r.x(), r.y(), r.width(), kHeaderHeight);
-    tabs->setGeometry(r.x(), r.y() + kHeaderHeight, r.width(), kTabsHeight);
-    const int top = kHeaderHeight + kTabsHeight;
-    area->setGeometry(r.x(), r.y() + top, r.width(), std::max(0, r.height() - top));
-}
-
-void DayPage::setPageVisible(bool visible)
-{
-    header->setVisible(visible);
-    tabs->setVisible(visible);
-    area->setVisible(visible);
-    if (visible) {
-        header->raise();
-        tabs->raise();
-        area->raise();
-    }
-}
-
-bool DayPage::isPageVisible() const
-{
-    return area->isVisible();
-}
-
 void DayPage::scrollToTop()
 {
     area->verticalScrollBar()->setValue(0);
@@ -202,18 +215,23 @@ QList<DeliveryCard *> DayPage::shownCards() const
     return shown;
 }
 
-void DayPage::filterByRecorder(const QString &)
+void DayPage::filterByRecorder(const QString &name)
 {
+    m_filter = name;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == name && tabs->currentIndex() != i) {
+            const QSignalBlocker block(tabs);
+            tabs->setCurrentIndex(i);
+        }
     scrollToTop();
     reflow();
 }
 
 void DayPage::reflow()
 {
-    const QString name = tabs->currentIndex() >= 0 ? tabs->tabText(tabs->currentIndex()) : kAllRecorders;
     m_shown.clear();
     for (int i = 0; i < m_deliveries.size(); ++i)
-        if (name == kAllRecorders || m_deliveries[i].recorderName == name)
+        if (m_filter == kAllRecorders || m_deliveries[i].recorderName == m_filter)
             m_shown << i;
     const int width = area->viewport()->width();
     m_flow = flowCards(int(m_shown.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), width);
@@ -246,29 +264,6 @@ void DayPage::makeCardsNearView()
         card->move(m_flow.positions[i]);
         card->show();
     }
-}
-
-void DayPage::paintGround(QPaintEvent *event)
-{
-    QWidget *view = area->viewport();
-    // Rendered once per size: a card drawing its chart repaints only its part.
-    if (m_ground.size() != view->size() * view->devicePixelRatio())
-        m_ground = picturePixmap(QStringLiteral("daypage-background"), view->size(), view->devicePixelRatio());
-    QPainter p(view);
-    p.drawPixmap(event->rect(), m_ground,
-                 QRectF(event->rect().topLeft() * view->devicePixelRatio(),
-                        event->rect().size() * view->devicePixelRatio()));
-}
-
-bool DayPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == area->viewport()) {
-        if (event->type() == QEvent::Resize)
-            reflow();
-        else if (event->type() == QEvent::Paint)
-            paintGround(static_cast<QPaintEvent *>(event));
-    }
-    return QObject::eventFilter(watched, event);
 }
 
 void DayPage::startLoading()

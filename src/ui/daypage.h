@@ -11,7 +11,6 @@
 
 #include <QDate>
 #include <QList>
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,11 +19,10 @@ class QLabel;
 class QScrollArea;
 class QTabBar;
 
-class DayPage : public QObject {
+class DayPage : public QWidget {
     Q_OBJECT
 public:
-    // The header, tabs and scroll area are made children of `content`, hidden.
-    DayPage(QDate day, QWidget *content);
+    explicit DayPage(QDate day, QWidget *parent = nullptr);
     ~DayPage() override;
 
     QDate day() const { return m_day; }
@@ -36,15 +34,11 @@ public:
     // The cards made so far, in the order of the deliveries.
     QList<DeliveryCard *> cards() const;
 
-    // Lays the page over the content area: header and tabs at the top, the scroll area below.
-    void setGeometry(const QRect &area);
-    // Shows or hides the whole page (header, tabs and scroll area).
-    void setPageVisible(bool visible);
-    bool isPageVisible() const;
     // Scrolls the cards back to the top.
     void scrollToTop();
 
-    // Shows only the cards of the recorder named by the tab ("Все": all), re-flowed.
+    // Shows only the cards of the recorder named (kAllRecorders: all), re-flowed
+    // from the top; the tab of that name is selected.
     void filterByRecorder(const QString &name);
     // The cards made so far that the selected tab shows, in order.
     QList<DeliveryCard *> shownCards() const;
@@ -76,17 +70,15 @@ private:
     // Makes the shown cards whose places lie in or near the view.
     void makeCardsNearView();
     DeliveryCard *makeCard(int index);
-    void paintGround(QPaintEvent *event);
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QDate m_day;
     QWidget *m_cardsWidget;
     QVector<DeliveryListing> m_deliveries;
     QVector<DeliveryCard *> m_cardAt;  // per delivery; null until made
     QVector<int> m_shown;              // the deliveries the selected tab shows
+    QString m_filter;                  // the recorder shown, or kAllRecorders
     CardFlow m_flow;                   // the places of the shown cards
     QList<QPointer<DeliveryCard>> m_pending;
     bool m_loadingStarted = false;
     bool m_loadingScheduled = false;
-    QPixmap m_ground;  // the picture behind the cards, per size of the view
 };

@@ -10,8 +10,8 @@
 #include "ui/monthcalendar.h"
 #include "ui/pictures.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,13 +20,14 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
@@ -50,20 +51,67 @@ QIcon nodeIcon(const QString &picture)
     return icon;
 }
 
-// The content area: white, laying its views over its whole surface.
-class ContentArea : public QWidget {
+// The year view's twelve calendars, as many side by side as the width holds (at
+// most four, at least one), as a layout with a height for each width, so that the
+// year area scrolls vertically only while one column fits.
+class CalendarGrid : public QLayout {
 public:
-    ContentArea(QWidget *parent, std::function<void()> onResize) : QWidget(parent), m_onResize(std::move(onResize))
+    explicit CalendarGrid(QWidget *parent) : QLayout(parent) { setContentsMargins(kMargin, kMargin, kMargin, kMargin); }
+    ~CalendarGrid() override { qDeleteAll(m_items); }
+
+    static constexpr int kMargin = 10;
+    static constexpr int kSpacing = 9;
+    static constexpr int kMostColumns = 4;
+
+    void addItem(QLayoutItem *item) override { m_items << item; }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
     {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override { return {width(kMostColumns), heightForWidth(width(kMostColumns))}; }
+    QSize minimumSize() const override { return {width(1), heightForWidth(width(1))}; }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
     }
 
-protected:
-    void resizeEvent(QResizeEvent *) override { m_onResize(); }
+    // How many columns a width holds.
+    int columnsFor(int width) const
+    {
+        const QSize cell = cellSize();
+        return std::clamp((width - 2 * kMargin + kSpacing) / std::max(1, cell.width() + kSpacing), 1, kMostColumns);
+    }
 
 private:
-    std::function<void()> m_onResize;
+    QSize cellSize() const { return m_items.isEmpty() ? QSize() : m_items.first()->sizeHint(); }
+    int width(int columns) const { return 2 * kMargin + columns * cellSize().width() + (columns - 1) * kSpacing; }
+    // Places the calendars (when `apply`) and gives the height they take.
+    int place(const QRect &rect, bool apply) const
+    {
+        const QSize cell = cellSize();
+        const int columns = columnsFor(rect.width());
+        // The columns centred in the width.
+        const int left = rect.x() + std::max(kMargin, (rect.width() - width(columns)) / 2 + kMargin);
+        int rows = 0;
+        for (int i = 0; i < m_items.size(); ++i) {
+            const int row = i / columns;
+            const int column = i % columns;
+            if (apply)
+                m_items[i]->setGeometry(QRect(QPoint(left + column * (cell.width() + kSpacing),
+                                                     rect.y() + kMargin + row * (cell.height() + kSpacing)),
+                                              cell));
+            rows = row + 1;
+        }
+        return 2 * kMargin + rows * cell.height() + std::max(0, rows - 1) * kSpacing;
+    }
+
+    QList<QLayoutItem *> m_items;
 };
 
 QScrollArea *viewArea(QWidget *parent, const QString &name)
@@ -71,10 +119,9 @@ QScrollArea *viewArea(QWidget *parent, const QString &name)
     auto *area = new QScrollArea(parent);
     area->setObjectName(name);
     area->setFrameShape(QFrame::NoFrame);
-    area->setWidgetResizable(false);
+    area->setWidgetResizable(true);
     area->setAutoFillBackground(true);
     area->setPalette(QPalette(Qt::white));
-    area->hide();
     return area;
 }
 
@@ -171,45 +218,56 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
     leftLayout->addWidget(tree, 1);
     leftLayout->addWidget(bar);
 
-    content = new ContentArea(this, [this] { layoutContent(); });
+    // The views stacked in the content area: the busy page (the spinner on white),
+    // the note of an empty browser, the year view, the month view, and a page per
+    // day opened.
+    content = new QStackedWidget(this);
     content->setObjectName(QStringLiteral("browserContent"));
-    spinner = new BusySpinner(content);
+    content->setAutoFillBackground(true);
+    content->setPalette(QPalette(Qt::white));
+    m_busyPage = new QWidget;
+    m_busyPage->setObjectName(QStringLiteral("busyPage"));
+    spinner = new BusySpinner(m_busyPage);
     spinner->hide();
-    emptyNote = new QLabel(QStringLiteral("Нет рейсов после 01.01.2010"), content);
+    auto *busyLayout = new QGridLayout(m_busyPage);
+    busyLayout->addWidget(spinner, 0, 0, Qt::AlignCenter);
+    content->addWidget(m_busyPage);
+
+    emptyNote = new QLabel(QStringLiteral("Нет рейсов после 01.01.2010"));
     emptyNote->setObjectName(QStringLiteral("emptyNote"));
     emptyNote->setAlignment(Qt::AlignCenter);
     QFont noteFont(QStringLiteral("Arial"));
     noteFont.setPixelSize(16);
     emptyNote->setFont(noteFont);
     emptyNote->setStyleSheet(QStringLiteral("color: #4a5a6a;"));
-    emptyNote->hide();
+    content->addWidget(emptyNote);
 
     yearArea = viewArea(content, QStringLiteral("yearArea"));
     auto *yearWidget = new QWidget;
     yearWidget->setAutoFillBackground(true);
     yearWidget->setPalette(QPalette(Qt::white));
-    int left = 10;
-    int top = 10;
+    auto *grid = new CalendarGrid(yearWidget);
     for (int m = 0; m < 12; ++m) {
         auto *calendar = new MonthCalendar(MonthCalendar::Size::Small, yearWidget);
         calendar->setObjectName(QStringLiteral("smallCalendar%1").arg(m + 1));
-        calendar->move(left, top);
+        grid->addWidget(calendar);
         smallCalendars[m] = calendar;
-        left += 341;
-        if (left > 692) {
-            left = 10;
-            top += calendar->height() + 10;
-        }
     }
-    yearWidget->resize(692 + 332 + 10, top);
     yearArea->setWidget(yearWidget);
+    content->addWidget(yearArea);
 
     monthArea = viewArea(content, QStringLiteral("monthArea"));
-    m_monthWidget = new QWidget;
-    m_monthWidget->setAutoFillBackground(true);
-    m_monthWidget->setPalette(QPalette(Qt::white));
-    largeCalendar = new MonthCalendar(MonthCalendar::Size::Large, m_monthWidget);
-    monthArea->setWidget(m_monthWidget);
+    auto *monthWidget = new QWidget;
+    monthWidget->setAutoFillBackground(true);
+    monthWidget->setPalette(QPalette(Qt::white));
+    largeCalendar = new MonthCalendar(MonthCalendar::Size::Large, monthWidget);
+    // Centred, at the origin when the area is smaller.
+    auto *monthLayout = new QGridLayout(monthWidget);
+    monthLayout->setContentsMargins(0, 0, 0, 0);
+    monthLayout->addWidget(largeCalendar, 0, 0, Qt::AlignCenter);
+    monthArea->setWidget(monthWidget);
+    content->addWidget(monthArea);
+    content->setCurrentWidget(m_busyPage);
 
     for (MonthCalendar *c : smallCalendars)
         connect(c, &MonthCalendar::dayClicked, this,
@@ -242,14 +300,11 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
             close();
     });
 
-    // The wheel scrolls the year view or the day page wherever the mouse is.
-    qApp->installEventFilter(this);
+    // A press on the tree, to tell a click that changes the selection.
+    tree->viewport()->installEventFilter(this);
 }
 
-DeliveryBrowser::~DeliveryBrowser()
-{
-    qDeleteAll(m_dayPages);
-}
+DeliveryBrowser::~DeliveryBrowser() = default;
 
 void DeliveryBrowser::showEvent(QShowEvent *event)
 {
@@ -269,11 +324,9 @@ void DeliveryBrowser::start()
         if (m_lastShown.view == View::None && !m_busy)
             spinner->stop();
     });
-    layoutContent();
     buildTree();
     if (tree->topLevelItemCount() == 0) {
-        emptyNote->show();
-        emptyNote->raise();
+        content->setCurrentWidget(emptyNote);
         return;
     }
     tree->setCurrentItem(tree->topLevelItem(0));
@@ -320,12 +373,12 @@ void DeliveryBrowser::handleSelection()
     QTreeWidgetItem *item = tree->currentItem();
     if (!item)
         return;
-    for (DayPage *page : m_dayPages)
-        page->setPageVisible(false);
     const ShownView node{View(item->data(0, kKindRole).toInt()), item->data(0, kValueRole).toInt(),
                          item->data(0, kParentYearRole).toInt()};
-    if (node == m_lastShown)
+    if (node == m_lastShown) {
+        showView(node.view == View::Year ? yearArea : monthArea);  // back from a day page
         return;
+    }
 
     QElapsedTimer elapsed;
     elapsed.start();
@@ -335,14 +388,10 @@ void DeliveryBrowser::handleSelection()
     bool filled = false;
     if (node.view == View::Year) {
         const int year = node.value;
-        monthArea->hide();
         yearArea->verticalScrollBar()->setValue(0);
         shown = yearArea;
         if (m_yearKey != year) {
-            yearArea->hide();
-            spinner->start();
-            spinner->raise();
-            spinner->repaint();
+            showBusy();
             m_yearKey = 0;
             // One query for the whole year, shared by the twelve calendars.
             const QVector<DayDeliveries> days =
@@ -354,15 +403,11 @@ void DeliveryBrowser::handleSelection()
         }
     } else if (node.view == View::Month) {
         const int key = node.value + 100 * node.parentYear;
-        yearArea->hide();
         monthArea->verticalScrollBar()->setValue(0);
         monthArea->horizontalScrollBar()->setValue(0);
         shown = monthArea;
         if (m_monthKey != key) {
-            monthArea->hide();
-            spinner->start();
-            spinner->raise();
-            spinner->repaint();
+            showBusy();
             m_monthKey = 0;
             largeCalendar->fill(node.parentYear, node.value, m_recorderFilter);
             m_monthKey = key;
@@ -373,11 +418,7 @@ void DeliveryBrowser::handleSelection()
     if (!shown)
         return;
 
-    const auto reveal = [this, shown] {
-        spinner->stop();
-        shown->show();
-        shown->raise();
-    };
+    const auto reveal = [this, shown] { showView(shown); };
     const qint64 wait = MinimumBusyMs - elapsed.elapsed();
     if (!filled || wait <= 0) {
         reveal();
@@ -417,23 +458,30 @@ void DeliveryBrowser::showDay(int year, int month, int day)
         const QVector<DeliveryListing> deliveries =
             readDeliveries(dataModule(), m_recorderFilter, wallTime(date, QTime(0, 0, 0)),
                            wallTime(date, QTime(23, 59, 59)));
-        page = new DayPage(date, content);
-        page->setGeometry(content->rect());
+        page = new DayPage(date);
         page->setDeliveries(deliveries);
         connectCards(page);
+        content->addWidget(page);
         m_dayPages << page;
     }
-    yearArea->hide();
-    monthArea->hide();
-    emptyNote->hide();
-    for (DayPage *p : m_dayPages)
-        if (p != page)
-            p->setPageVisible(false);
-    page->setPageVisible(true);
+    showView(page);
     m_currentDay = page;
     m_lastShown = ShownView{View::Day, 0, 0};
     // The page paints with its cards empty, then the cards draw one by one.
     page->startLoading();
+}
+
+void DeliveryBrowser::showBusy()
+{
+    content->setCurrentWidget(m_busyPage);
+    spinner->start();
+    spinner->repaint();
+}
+
+void DeliveryBrowser::showView(QWidget *view)
+{
+    spinner->stop();
+    content->setCurrentWidget(view);
 }
 
 void DeliveryBrowser::connectCards(DayPage *page)
@@ -452,64 +500,41 @@ void DeliveryBrowser::connectCards(DayPage *page)
     });
 }
 
-void DeliveryBrowser::layoutContent()
-{
-    const QRect r = content->rect();
-    spinner->move((r.width() - spinner->width()) / 2, (r.height() - spinner->height()) / 2);
-    emptyNote->setGeometry(r);
-    yearArea->setGeometry(r);
-    monthArea->setGeometry(r);
-    // The large calendar centred, at the origin when the area is smaller.
-    const QSize size = largeCalendar->size();
-    m_monthWidget->resize(std::max(r.width(), size.width()), std::max(r.height(), size.height()));
-    largeCalendar->move(std::max(0, (r.width() - size.width()) / 2), std::max(0, (r.height() - size.height()) / 2));
-    for (DayPage *page : m_dayPages)
-        page->setGeometry(r);
-}
-
 QScrollArea *DeliveryBrowser::wheelTarget() const
 {
-    if (yearArea->isVisible())
+    if (content->currentWidget() == yearArea)
         return yearArea;
     if (m_lastShown.view == View::Day && m_currentDay)
         return m_currentDay->area;
     return nullptr;
 }
 
-// Watches the wheel turns over the browser's own widgets, never consuming them:
-// a turn in another window (the chart window, a preview, a dialog) is none of
-// its business. An area under the mouse scrolls itself; elsewhere in the browser
-// the wheel scrolls the target.
+// A wheel turn that no widget of the browser took for itself (over the tree's
+// empty part, the panels, the tab strip) scrolls the year view or the day page;
+// the month view stays. A turn in another window never reaches the browser.
+void DeliveryBrowser::wheelEvent(QWheelEvent *event)
+{
+    QScrollArea *target = wheelTarget();
+    if (!target) {
+        event->ignore();
+        return;
+    }
+    QScrollBar *bar = target->verticalScrollBar();
+    bar->setValue(bar->value() - event->angleDelta().y());
+    event->accept();
+}
+
 bool DeliveryBrowser::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
         m_pressed = true;
         m_changedByPress = false;
     }
-    if (event->type() == QEvent::Wheel && watched->isWidgetType()) {
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        // A turn passes the filter once for each widget it propagates to.
-        const qulonglong stamp = wheel->timestamp() ^ (qulonglong(quintptr(event)) << 1);
-        if (stamp != m_lastWheel) {
-            m_lastWheel = stamp;
-            QScrollArea *target = wheelTarget();
-            auto *widget = static_cast<QWidget *>(watched);
-            if (target && (widget == this || isAncestorOf(widget)) && widget != target &&
-                !target->isAncestorOf(widget)) {
-                QScrollBar *bar = target->verticalScrollBar();
-                bar->setValue(bar->value() - wheel->angleDelta().y());
-            }
-        }
-    }
     return QWidget::eventFilter(watched, event);
 }
 
 void DeliveryBrowser::closeEvent(QCloseEvent *event)
 {
-    qApp->removeEventFilter(this);
-    qDeleteAll(m_dayPages);
-    m_dayPages.clear();
-    m_currentDay = nullptr;
     emit closing();
     QWidget::closeEvent(event);
 }

@@ -5,7 +5,8 @@
 // the right the year view (twelve small calendars), the month view (one large
 // calendar) or a day page with a card per delivery. The year view keeps one
 // year, the month view one month, and every day page opened stays until the
-// window closes; nothing is read again while they are kept.
+// window closes; nothing is read again while they are kept. The views lie in a
+// stack: the busy page, the empty note, the year and month views, the day pages.
 #include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
@@ -16,6 +17,7 @@ class DayPage;
 class MonthCalendar;
 class QLabel;
 class QScrollArea;
+class QStackedWidget;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -65,7 +67,7 @@ public:
     QWidget *leftPanel;
     QTreeWidget *tree;
     QToolButton *closeButton;
-    QWidget *content;
+    QStackedWidget *content;
     BusySpinner *spinner;
     QLabel *emptyNote;
     QScrollArea *yearArea;
@@ -84,6 +86,7 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -98,7 +101,9 @@ private:
     void buildTree();
     void handleSelection();
     void endSelection();
-    void layoutContent();
+    // The busy page with the spinner running, or a view with the spinner stopped.
+    void showBusy();
+    void showView(QWidget *view);
     void connectCards(DayPage *page);
     QScrollArea *wheelTarget() const;
 
@@ -111,8 +116,7 @@ private:
     int m_monthKey = 0;  // month + 100 x year that the large calendar holds
     QList<DayPage *> m_dayPages;
     DayPage *m_currentDay = nullptr;
-    QWidget *m_monthWidget;
-    qulonglong m_lastWheel = 0;
+    QWidget *m_busyPage;
     bool m_pressed = false;         // a mouse button went down on the tree
     bool m_changedByPress = false;  // and changed the selected node
 };

@@ -576,18 +576,29 @@ TEST_P(Browser, AFailingSelectionIsShownAndLeavesTheTreeUsable)
     EXPECT_TRUE(b.yearArea->isVisible());
 }
 
-TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
+// Delivers a wheel turn as the window system does: to the widget at the point,
+// then to each parent in turn while none accepts it.
+bool turnWheel(QWidget *widget, QPointF at, int delta)
+{
+    for (; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        if (QApplication::sendEvent(widget, &e) && e.isAccepted())
+            return true;
+        at = widget->mapToParent(at);
+    }
+    return false;
+}
+
+TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhereInTheBrowser)
 {
     for (int i = 1; i <= 12; ++i)
         addDelivery(i, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
     DeliveryBrowser &b = open(-1);
-    ulong time = 1000;
-    const auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(5, 5), b.tree->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        wheel.setTimestamp(time += 50);
-        QApplication::sendEvent(b.tree->viewport(), &wheel);
-    };
+    b.window()->resize(1000, 500);  // the year view taller than its area
+    uitest::processEvents();
+    // Over the tree's empty part: the tree has nothing to scroll and passes it on.
+    const auto turn = [&](int delta) { turnWheel(b.tree->viewport(), QPointF(5, 200), delta); };
     QScrollBar *year = b.yearArea->verticalScrollBar();
     ASSERT_GT(year->maximum(), 240);
     turn(-120);  // towards the user: down
@@ -601,10 +612,7 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     QWidget other;
     other.resize(200, 200);
     other.show();
-    QWheelEvent elsewhere(QPointF(5, 5), other.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-    elsewhere.setTimestamp(time += 50);
-    QApplication::sendEvent(&other, &elsewhere);
+    turnWheel(&other, QPointF(5, 5), -120);
     EXPECT_EQ(year->value(), 120);
 
     select(b, 2024, 5);
@@ -612,22 +620,24 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhere)
     EXPECT_EQ(b.monthArea->verticalScrollBar()->value(), 0);
 
     b.showDay(2024, 5, 1);
-    QScrollBar *day = b.currentDayPage()->area->verticalScrollBar();
-    ASSERT_GT(day->maximum(), 120);
+    DayPage *page = b.currentDayPage();
+    QScrollBar *day = page->area->verticalScrollBar();
+    ASSERT_GT(day->maximum(), 240);
     turn(-120);
     EXPECT_EQ(day->value(), 120);
+    // Over the tab strip the page scrolls and the tab stays.
+    page->tabs->setCurrentIndex(0);
+    turnWheel(page->tabs, QPointF(10, 10), -120);
+    EXPECT_EQ(day->value(), 240);
+    EXPECT_EQ(page->tabs->currentIndex(), 0);
 
-    // Over a card's chart the page scrolls itself: the chart declines the turn, so
-    // that Qt passes a real one on to the page (a sent event goes no further).
-    ASSERT_TRUE(uitest::waitUntil([&] { return !b.currentDayPage()->loading(); }));
-    QWidget *chart = b.currentDayPage()->cards().first()->chart;
+    // Over a card's chart the page scrolls itself: the chart declines the turn.
+    ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
+    QWidget *chart = page->cards().first()->chart;
     ASSERT_NE(chart, nullptr);
-    const QPointF centre(chart->width() / 2.0, chart->height() / 2.0);
-    QWheelEvent overChart(centre, chart->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-    overChart.setTimestamp(time += 50);
-    QApplication::sendEvent(chart, &overChart);
-    EXPECT_FALSE(overChart.isAccepted());
+    day->setValue(0);
+    EXPECT_TRUE(turnWheel(chart, QPointF(chart->width() / 2.0, chart->height() / 2.0), -120));
+    EXPECT_GT(day->value(), 0);
 }
 
 TEST_P(Browser, OpeningTheDeliveryListAgainLeavesOneBrowser)
