@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <qcustomplot.h>
@@ -638,6 +639,29 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhereInTheBrowser)
     day->setValue(0);
     EXPECT_TRUE(turnWheel(chart, QPointF(chart->width() / 2.0, chart->height() / 2.0), -120));
     EXPECT_GT(day->value(), 0);
+}
+
+TEST_P(Browser, TheYearViewLaysItsCalendarsOutInTheColumnsItsWidthHolds)
+{
+    addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
+    DeliveryBrowser &b = open(-1);
+    const struct {
+        QSize window;
+        int columns;
+    } cases[] = {{{1920, 1080}, 4}, {{1366, 768}, 2}, {{1024, 768}, 1}};  // beside the main window's panel
+    for (const auto &c : cases) {
+        window->showNormal();
+        window->resize(c.window);
+        uitest::processEvents();
+        QSet<int> lefts;
+        for (MonthCalendar *calendar : b.smallCalendars)
+            lefts.insert(calendar->x());
+        EXPECT_EQ(lefts.size(), c.columns) << c.window.width();
+        EXPECT_FALSE(b.yearArea->horizontalScrollBar()->isVisible()) << c.window.width();
+        // Every calendar inside the area's width.
+        for (MonthCalendar *calendar : b.smallCalendars)
+            EXPECT_LE(calendar->geometry().right(), b.yearArea->viewport()->width()) << c.window.width();
+    }
 }
 
 TEST_P(Browser, OpeningTheDeliveryListAgainLeavesOneBrowser)
