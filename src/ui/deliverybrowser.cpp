@@ -2,6 +2,7 @@
 
 #include "db/datamodule.h"
 #include "db/deliveries.h"
+#include "db/recorders.h"
 #include "core/calendar.h"
 #include "core/walltime.h"
 #include "ui/daypage.h"
@@ -212,9 +213,21 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
     barLayout->setContentsMargins(4, 1, 4, 2);
     barLayout->addWidget(closeButton);
     barLayout->addStretch();
+    // The recorder a browser opened for one recorder shows.
+    recorderText = new QLabel(leftPanel);
+    recorderText->setObjectName(QStringLiteral("recorderFilterText"));
+    recorderText->setWordWrap(true);
+    recorderText->setContentsMargins(8, 6, 8, 6);
+    QFont recorderFont(QStringLiteral("Arial"));
+    recorderFont.setPixelSize(13);
+    recorderFont.setBold(true);
+    recorderText->setFont(recorderFont);
+    recorderText->setStyleSheet(QStringLiteral("background: #1f68b6; color: white;"));
+    recorderText->hide();
     auto *leftLayout = new QVBoxLayout(leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
+    leftLayout->addWidget(recorderText);
     leftLayout->addWidget(tree, 1);
     leftLayout->addWidget(bar);
 
@@ -274,6 +287,7 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
                 [this](int y, int m, int d) { runCommand([=, this] { showDay(y, m, d); }); });
     connect(largeCalendar, &MonthCalendar::dayClicked, this,
             [this](int y, int m, int d) { runCommand([=, this] { showDay(y, m, d); }); });
+    connect(largeCalendar, &MonthCalendar::monthRequested, this, &DeliveryBrowser::showMonth);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -324,23 +338,47 @@ void DeliveryBrowser::start()
         if (m_lastShown.view == View::None && !m_busy)
             spinner->stop();
     });
-    buildTree();
-    if (tree->topLevelItemCount() == 0) {
+    if (m_recorderFilter > 0) {
+        const std::optional<RecorderRow> row = readRecorder(dataModule(), m_recorderFilter);
+        const QString name = row ? row->name.trimmed() : QString();
+        const QString recorder = QStringLiteral("№ %1").arg(m_recorderFilter) +
+                                 (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
+        setWindowTitle(QStringLiteral("Список рейсов — ") + recorder);
+        recorderText->setText(recorder);
+        recorderText->setToolTip(recorder);
+        recorderText->show();
+    }
+    const std::optional<DeliveryYears> years = readDeliveryYears(dataModule(), m_recorderFilter);
+    if (!years) {
         content->setCurrentWidget(emptyNote);
         return;
     }
-    tree->setCurrentItem(tree->topLevelItem(0));
+    buildTree(*years);
+    // The month of the newest delivery.
+    QTreeWidgetItem *newestYear = tree->topLevelItem(0);
+    newestYear->setExpanded(true);
+    tree->setCurrentItem(newestYear->child(years->newestMonth - 1));
 }
 
-void DeliveryBrowser::buildTree()
+void DeliveryBrowser::showMonth(QDate day)
 {
-    const std::optional<DeliveryYears> years = readDeliveryYears(dataModule(), m_recorderFilter);
-    if (!years)
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *year = tree->topLevelItem(i);
+        if (year->data(0, kValueRole).toInt() != day.year())
+            continue;
+        year->setExpanded(true);
+        tree->setCurrentItem(year->child(day.month() - 1));
+        largeCalendar->setSelectedDay(day);
         return;
+    }
+}
+
+void DeliveryBrowser::buildTree(const DeliveryYears &years)
+{
     const QIcon yearIcon = nodeIcon(QStringLiteral("year"));
     const QIcon monthIcon = nodeIcon(QStringLiteral("month"));
     const QSignalBlocker block(tree);
-    for (int y = years->newest; y >= years->oldest; --y) {
+    for (int y = years.newest; y >= years.oldest; --y) {
         auto *yearItem = new QTreeWidgetItem(tree, {QString::number(y)});
         yearItem->setIcon(0, yearIcon);
         yearItem->setData(0, kKindRole, int(View::Year));
@@ -440,7 +478,11 @@ void DeliveryBrowser::endSelection()
     if (m_lastShown.view != View::Year && m_lastShown.view != View::Month)
         spinner->stop();
     leftPanel->setEnabled(true);
-    tree->setFocus();
+    // The month view takes the keys that move between its days.
+    if (m_lastShown.view == View::Month)
+        largeCalendar->setFocus();
+    else
+        tree->setFocus();
     m_busy = false;
 }
 

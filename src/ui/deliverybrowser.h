@@ -7,6 +7,7 @@
 // year, the month view one month, and every day page opened stays until the
 // window closes; nothing is read again while they are kept. The views lie in a
 // stack: the busy page, the empty note, the year and month views, the day pages.
+#include <QDate>
 #include <QElapsedTimer>
 #include <QList>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include <array>
 
 class DayPage;
+struct DeliveryYears;
 class MonthCalendar;
 class QLabel;
 class QScrollArea;
@@ -58,6 +60,9 @@ public:
 
     // Opens the day page of the date, made on its first opening.
     void showDay(int year, int month, int day);
+    // Selects the month of `day` in the tree (when its year has deliveries) and
+    // the day in the month view.
+    void showMonth(QDate day);
     const QList<DayPage *> &dayPages() const { return m_dayPages; }
     DayPage *currentDayPage() const { return m_currentDay; }
 
@@ -65,6 +70,7 @@ public:
     static constexpr int MinimumBusyMs = 200;
 
     QWidget *leftPanel;
+    QLabel *recorderText;  // the recorder of a browser opened for one
     QTreeWidget *tree;
     QToolButton *closeButton;
     QStackedWidget *content;
@@ -98,7 +104,7 @@ private:
     };
 
     void start();
-    void buildTree();
+    void buildTree(const DeliveryYears &years);
     void handleSelection();
     void endSelection();
     // The busy page with the spinner running, or a view with the spinner stopped.

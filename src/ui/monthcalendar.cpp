@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -151,6 +152,61 @@ MonthCalendar::MonthCalendar(Size size, QWidget *parent) : QFrame(parent), m_siz
             c.durationText->hide();
         }
     }
+    m_selectionFrame = new QLabel(this);
+    m_selectionFrame->setObjectName(QStringLiteral("selectedDayFrame"));
+    m_selectionFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_selectionFrame->setStyleSheet(QStringLiteral("border: 3px solid #ffb000; background: transparent;"));
+    m_selectionFrame->hide();
+    if (size == Size::Large)  // the month view's calendar takes the keys
+        setFocusPolicy(Qt::StrongFocus);
+}
+
+QDate MonthCalendar::cellDate(int index) const
+{
+    if (m_year == 0)
+        return QDate();
+    return QDate(m_year, m_month, 1).addDays(index - firstCellOfMonth(m_year, m_month));
+}
+
+void MonthCalendar::setSelectedDay(QDate day)
+{
+    m_selected = day;
+    const bool shown =
+        m_size == Size::Large && day.isValid() && day.year() == m_year && day.month() == m_month;
+    if (shown) {
+        const QWidget *cell = m_cells[size_t(firstCellOfMonth(m_year, m_month) + day.day() - 1)].cell;
+        m_selectionFrame->setGeometry(cell->geometry());
+        m_selectionFrame->raise();
+    }
+    m_selectionFrame->setVisible(shown);
+}
+
+void MonthCalendar::keyPressEvent(QKeyEvent *event)
+{
+    if (!m_selected.isValid()) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    QDate next;
+    switch (event->key()) {
+    case Qt::Key_Left: next = m_selected.addDays(-1); break;
+    case Qt::Key_Right: next = m_selected.addDays(1); break;
+    case Qt::Key_Up: next = m_selected.addDays(-7); break;
+    case Qt::Key_Down: next = m_selected.addDays(7); break;
+    case Qt::Key_PageUp: next = m_selected.addMonths(event->modifiers() & Qt::ControlModifier ? -12 : -1); break;
+    case Qt::Key_PageDown: next = m_selected.addMonths(event->modifiers() & Qt::ControlModifier ? 12 : 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit dayClicked(m_selected.year(), m_selected.month(), m_selected.day());
+        return;
+    default:
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    if (next.year() == m_year && next.month() == m_month)
+        setSelectedDay(next);
+    else
+        emit monthRequested(next);
 }
 
 void MonthCalendar::fill(int year, int month, int recorderFilter)
@@ -170,6 +226,9 @@ void MonthCalendar::showMonth(int year, int month, const QVector<DayDeliveries> 
         if (d.day.year() == year && d.day.month() == month)
             byDay[d.day.day()] = &d;
 
+    if (!(m_selected.year() == year && m_selected.month() == month))
+        m_selected = QDate(year, month, 1);
+    setSelectedDay(m_selected);
     const std::array<CalendarCell, 42> cells = monthCells(year, month);
     for (int n = 0; n < 42; ++n) {
         Cell &c = m_cells[n];
@@ -208,12 +267,13 @@ bool MonthCalendar::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        for (const Cell &c : m_cells) {
+        for (int n = 0; n < 42; ++n) {
+            const Cell &c = m_cells[size_t(n)];
             if (c.cell != watched)
                 continue;
-            // A day of another month opens nothing.
-            if (c.inMonth && c.cell->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
-                emit dayClicked(m_year, m_month, c.day);
+            const QDate day = cellDate(n);
+            if (day.isValid() && c.cell->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                emit dayClicked(day.year(), day.month(), day.day());
             return true;
         }
     }

@@ -26,6 +26,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QKeyEvent>
 #include <QSet>
 #include <QWheelEvent>
 
@@ -272,13 +273,19 @@ TEST_P(Browser, TheTreeListsTheYearsAfterTheCutOffNewestFirstEachWithTwelveMonth
     ASSERT_EQ(newest->childCount(), 12);
     EXPECT_EQ(newest->child(0)->text(0), QStringLiteral("1 - Январь"));
     EXPECT_EQ(newest->child(11)->text(0), QStringLiteral("12 - Декабрь"));
-    EXPECT_FALSE(newest->isExpanded());
-    // The newest year is selected and shown.
-    EXPECT_EQ(all.tree->currentItem(), newest);
-    EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Year);
-    EXPECT_TRUE(all.yearArea->isVisible());
+    // The month of the newest delivery is selected and shown.
+    EXPECT_TRUE(newest->isExpanded());
+    EXPECT_EQ(all.tree->currentItem(), newest->child(6));
+    EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Month);
+    EXPECT_TRUE(all.monthArea->isVisible());
     EXPECT_FALSE(all.spinner->isVisible());
     EXPECT_TRUE(all.leftPanel->isEnabled());
+    EXPECT_EQ(all.largeCalendar->titleText()->text(), QStringLiteral("Июль  2014"));
+    EXPECT_EQ(all.windowTitle(), QStringLiteral("Список рейсов"));
+    EXPECT_FALSE(all.recorderText->isVisible());
+    select(all, 2014);
+    EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Year);
+    EXPECT_TRUE(all.yearArea->isVisible());
     EXPECT_EQ(all.smallCalendars[6]->titleText()->text(), QStringLiteral("Июль  2014"));
     EXPECT_EQ(all.smallCalendars[6]->cell(1).countText->text(), QStringLiteral("1"));  // 1 July 2014, a Tuesday
     all.closeButton->click();
@@ -286,9 +293,14 @@ TEST_P(Browser, TheTreeListsTheYearsAfterTheCutOffNewestFirstEachWithTwelveMonth
     EXPECT_EQ(browser(), nullptr);
     EXPECT_TRUE(tileArea()->isVisible());
 
-    // One recorder: its own years only.
+    // One recorder: its own years only, opened on the month of its newest
+    // delivery, its name in the title and over the tree.
     DeliveryBrowser &first = open(11);
     EXPECT_EQ(topNodes(first), QStringList{"2012"});
+    EXPECT_EQ(first.largeCalendar->titleText()->text(), QStringLiteral("Март  2012"));
+    EXPECT_EQ(first.windowTitle(), QStringLiteral("Список рейсов — № 11 Первый"));
+    EXPECT_TRUE(first.recorderText->isVisible());
+    EXPECT_EQ(first.recorderText->text(), QStringLiteral("№ 11 Первый"));
 }
 
 TEST_P(Browser, WithoutADeliveryAfterTheCutOffTheTreeStaysEmptyWithANote)
@@ -309,6 +321,7 @@ TEST_P(Browser, TheYearAndTheMonthViewComeFromTheirCachesUntilAnotherIsFilled)
     addDelivery(2, 22, "2024-05-01 23:59:59", "2024-05-02 00:55:30");  // 55 minutes
     addDelivery(3, 11, "2023-02-10 08:00:00");
     DeliveryBrowser &b = open(-1);
+    select(b, 2024);
 
     // 1 May 2024 is a Wednesday: cell 3.
     const MonthCalendar::Cell &yearCell = b.smallCalendars[4]->cell(2);
@@ -350,6 +363,7 @@ TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
     addDelivery(6, 22, "2024-05-02 00:00:00", "2024-05-02 01:00:00");  // the next day
     addDelivery(7, 55, "2024-05-01 11:00:00", "2024-05-01 12:00:00");  // not registered either
     DeliveryBrowser &b = open(-1);
+    select(b, 2024);
     click(b.smallCalendars[4]->cell(2).cell);  // 1 May 2024
     ASSERT_EQ(b.dayPages().size(), 1);
     DayPage *page = b.currentDayPage();
@@ -596,6 +610,7 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhereInTheBrowser)
     for (int i = 1; i <= 12; ++i)
         addDelivery(i, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
     DeliveryBrowser &b = open(-1);
+    select(b, 2024);
     b.window()->resize(1000, 500);  // the year view taller than its area
     uitest::processEvents();
     // Over the tree's empty part: the tree has nothing to scroll and passes it on.
@@ -645,6 +660,7 @@ TEST_P(Browser, TheYearViewLaysItsCalendarsOutInTheColumnsItsWidthHolds)
 {
     addDelivery(1, 11, "2024-05-01 08:00:00", "2024-05-01 09:00:00");
     DeliveryBrowser &b = open(-1);
+    select(b, 2024);
     const struct {
         QSize window;
         int columns;
@@ -662,6 +678,51 @@ TEST_P(Browser, TheYearViewLaysItsCalendarsOutInTheColumnsItsWidthHolds)
         for (MonthCalendar *calendar : b.smallCalendars)
             EXPECT_LE(calendar->geometry().right(), b.yearArea->viewport()->width()) << c.window.width();
     }
+}
+
+TEST_P(Browser, TheMonthViewMovesByKeysAndOpensADayOfANeighbouringMonth)
+{
+    addDelivery(1, 11, "2024-05-31 08:00:00", "2024-05-31 09:00:00");
+    addDelivery(2, 11, "2024-06-03 08:00:00", "2024-06-03 09:00:00");
+    DeliveryBrowser &b = open(-1);
+    MonthCalendar *calendar = b.largeCalendar;
+    ASSERT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
+    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 1));
+    EXPECT_TRUE(calendar->hasFocus() || !b.isActiveWindow());
+
+    // 1 June 2024 is a Saturday: the first row starts on Monday 27 May, greyed.
+    EXPECT_EQ(calendar->cellDate(4), QDate(2024, 5, 31));
+    EXPECT_FALSE(calendar->cell(4).inMonth);
+    click(calendar->cell(4).cell);
+    ASSERT_NE(b.currentDayPage(), nullptr);
+    EXPECT_EQ(b.currentDayPage()->day(), QDate(2024, 5, 31));
+    EXPECT_EQ(b.currentDayPage()->deliveryCount(), 1);
+
+    select(b, 2024, 6);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(calendar, &e);
+        uitest::processEvents();
+        ASSERT_TRUE(settled(b));
+    };
+    press(Qt::Key_Right);
+    press(Qt::Key_Down);
+    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 9));
+    press(Qt::Key_Up);
+    press(Qt::Key_Up);  // into May: the month view follows
+    EXPECT_EQ(calendar->titleText()->text(), QStringLiteral("Май  2024"));
+    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 5, 26));
+    EXPECT_EQ(b.tree->currentItem(), b.tree->topLevelItem(0)->child(4));
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
+    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 26));
+    press(Qt::Key_PageUp, Qt::ControlModifier);  // 2023 has no deliveries: nothing to show
+    EXPECT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
+    press(Qt::Key_Left);
+    press(Qt::Key_Return);
+    ASSERT_NE(b.currentDayPage(), nullptr);
+    EXPECT_EQ(b.currentDayPage()->day(), QDate(2024, 6, 25));
+    EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Day);
 }
 
 TEST_P(Browser, OpeningTheDeliveryListAgainLeavesOneBrowser)
