@@ -178,6 +178,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     connect(m_maximiseTimer, &QTimer::timeout, this, &QWidget::showMaximized);
 
     m_tiles = std::make_unique<RecorderTiles>(m_tileArea, this);
+    connect(m_tiles.get(), &RecorderTiles::periodRequested, this, &MainWindow::selectPeriod);
+    connect(m_tiles.get(), &RecorderTiles::deliveriesRequested, this, &MainWindow::openDeliveryBrowser);
     m_driveSearch = new DriveSearch(this);
     m_driveSearch->setObjectName(QStringLiteral("driveSearch"));
     connect(m_driveSearch, &DriveSearch::found, this,

@@ -3,7 +3,6 @@
 #include "db/datamodule.h"
 #include "db/recorders.h"
 #include "ui/errorhandler.h"
-#include "ui/mainwindow.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 
@@ -109,14 +108,9 @@ RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *paren
                              QStringLiteral("Обзор регистрации"), 8);
     deliveriesButton = boxButton(buttons, QStringLiteral("deliveriesButton"), QStringLiteral("delivery"),
                                  QStringLiteral("Рейс"), 48);
-    connect(reviewButton, &QToolButton::clicked, this, handlerSlot([this] {
-        if (auto *mainWindow = qobject_cast<MainWindow *>(window()))
-            mainWindow->selectPeriod(m_number);
-    }));
-    connect(deliveriesButton, &QToolButton::clicked, this, commandSlot([this] {
-        if (auto *mainWindow = qobject_cast<MainWindow *>(window()))
-            mainWindow->openDeliveryBrowser(m_number);
-    }));
+    connect(reviewButton, &QToolButton::clicked, this, handlerSlot([this] { emit periodRequested(m_number); }));
+    connect(deliveriesButton, &QToolButton::clicked, this,
+            commandSlot([this] { emit deliveriesRequested(m_number); }));
     registerButton = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
     registerButton->setObjectName(QStringLiteral("registerButton"));
     registerButton->setGeometry(8, 56, 169, 25);
@@ -175,6 +169,8 @@ void RecorderTiles::addRecorderTile(int number, const HeaderBlock &header)
         return;
     const FoundRecorder recorder = findRecorder(number);
     auto *tile = new RecorderTile(number, header, m_area->widget());
+    connect(tile, &RecorderTile::periodRequested, this, &RecorderTiles::periodRequested);
+    connect(tile, &RecorderTile::deliveriesRequested, this, &RecorderTiles::deliveriesRequested);
     m_tiles << tile;
     tile->showRecorder(recorder);
     arrangeTiles();

@@ -53,6 +53,12 @@ public:
     QToolButton *deliveriesButton;
     QPushButton *registerButton;
 
+signals:
+    // The review button asks for the period selection of the recorder, the
+    // deliveries button for its delivery browser.
+    void periodRequested(int number);
+    void deliveriesRequested(int number);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
@@ -69,8 +75,9 @@ private:
 };
 
 // The tile list of the main window, at most 200 tiles in the order added, laid
-// out on the tile area's widget.
-class RecorderTiles {
+// out on the tile area's widget. It passes its tiles' requests on.
+class RecorderTiles : public QObject {
+    Q_OBJECT
 public:
     static constexpr int MaxTiles = 200;
 
@@ -89,6 +96,10 @@ public:
     void update(const QList<int> &serials, const QList<HeaderBlock> &headers);
 
     const QList<RecorderTile *> &tiles() const { return m_tiles; }
+
+signals:
+    void periodRequested(int number);
+    void deliveriesRequested(int number);
 
 private:
     QScrollArea *m_area;

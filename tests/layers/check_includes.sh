@@ -3,7 +3,8 @@
 #  - a file of src/X includes project headers ("Y/...") only from the layers X may use;
 #  - no file outside src/db includes a Firebird header (firebird/..., ibase.h);
 #  - no SQL text outside src/db: no string literal that starts with select, insert,
-#    update, delete, alter, execute block or create table (any case).
+#    update, delete, alter, execute block or create table (any case);
+#  - no window of src/ui includes the main window: they ask it for things by signals.
 # Prints one line per breach, "file:line: what", and exits 1 when there is any.
 #   check_includes.sh SRC_DIR
 set -euo pipefail
@@ -44,6 +45,11 @@ for dir in */; do
         breach "$file:$line: $layer may not include from $target"
     done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z0-9_]+/' "$file" |
                sed -E 's/^([0-9]+):[^"<]*["<]([A-Za-z0-9_]+)\/.*/\1:\2/')
+    if [[ $layer == ui && $file != ui/mainwindow.* ]]; then
+      while IFS=: read -r line _; do
+        breach "$file:$line: only the main window includes ui/mainwindow.h; ask it by a signal"
+      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]ui/mainwindow\.h' "$file" || true)
+    fi
     [[ $layer == db ]] && continue
     while IFS=: read -r line _; do
       breach "$file:$line: a Firebird header outside src/db"

@@ -26,7 +26,8 @@ put ui/window.cpp '#include "import/import.h"' '#include "ui/window.h"' '#includ
   '// "select NAZWA from REJESTRATORY" runs in db/recorders.cpp' \
   'button(QStringLiteral("delete"), QStringLiteral("Usuń"));' 'label("Selected: %1");'
 put cli/main.cpp '#include "cli/commands.h"' '#include "import/readout.h"'
-put app/main.cpp '#include "ui/window.h"'
+put app/main.cpp '#include "ui/window.h"' '#include "ui/mainwindow.h"'
+put ui/mainwindow.cpp '#include "ui/mainwindow.h"' '#include "ui/window.h"'
 out=$(bash "$check" "$tree/src") || { echo "a clean tree failed:"; echo "$out"; exit 1; }
 [[ -z $out ]] || { echo "a clean tree printed: $out"; exit 1; }
 
@@ -34,6 +35,7 @@ out=$(bash "$check" "$tree/src") || { echo "a clean tree failed:"; echo "$out"; 
 put core/bad.h '#pragma once' '#include "core/text.h"' '#include "db/fb.h"'
 put recorder/bad.cpp '' '#include <ibase.h>'
 put import/bad.cpp '#include "ui/window.h"' '  #  include "firebird/Interface.h"'
+put ui/tile.cpp '#include "ui/mainwindow.h"'
 put ui/bad.cpp 'void f()' '{' '    q.setSql(QStringLiteral("SELECT NR_REJ from REJESTRATORY"));' \
   '    q.setSql(u"  insert into POZYCJE (ID_REJ) values (1)"_qs);' '    run("execute block as begin end");' '}'
 put cli/bad.cpp '#include "ui/window.h"' '#include "app/x.h"'
@@ -57,7 +59,8 @@ $tree/src/scripts: no layer rule for this folder (add it to tests/layers/check_i
 $tree/src/ui/bad.cpp:3: SQL text outside src/db
 $tree/src/ui/bad.cpp:4: SQL text outside src/db
 $tree/src/ui/bad.cpp:5: SQL text outside src/db
-12 breach(es) of the layer rules (docs/architecture.md)"
+$tree/src/ui/tile.cpp:1: only the main window includes ui/mainwindow.h; ask it by a signal
+13 breach(es) of the layer rules (docs/architecture.md)"
 if [[ $status -ne 1 || $out != "$expected" ]]; then
   echo "status $status, expected 1; output:"
   echo "$out"

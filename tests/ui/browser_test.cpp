@@ -754,6 +754,8 @@ TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
     uitest::child<QAbstractButton>(*window, "recorderDeliveriesButton")->click();
     ASSERT_NE(browser(), nullptr);
     EXPECT_EQ(browser()->recorderFilter(), 11);
+    uitest::processEvents();
+    EXPECT_EQ(mdi()->subWindowList().size(), 1);  // the list closed first
     ASSERT_TRUE(settled(*browser()));
     EXPECT_EQ(topNodes(*browser()), QStringList{"2021"});
     window->closeAllChildWindows();
