@@ -150,11 +150,6 @@ void BusySpinner::stop()
     hide();
 }
 
-bool BusySpinner::running() const
-{
-    return m_timer != 0;
-}
-
 void BusySpinner::timerEvent(QTimerEvent *)
 {
     m_angle = (m_angle + 30) % 360;

@@ -31,7 +31,6 @@ public:
     explicit BusySpinner(QWidget *parent = nullptr);
     void start();
     void stop();
-    bool running() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
