@@ -138,7 +138,7 @@ std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilte
     const QDateTime oldest = q.field(u"MINIM").toDateTime();
     if (!newest.isValid() || !oldest.isValid())
         return std::nullopt;
-    return DeliveryYears{newest.date().year(), oldest.date().year(), newest.date().month()};
+    return DeliveryYears{newest.date().year(), oldest.date().year(), newest.date()};
 }
 
 QVector<DayDeliveries> readDayDeliveries(DataModule &dm, QDate from, QDate to, int recorderFilter)

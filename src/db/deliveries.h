@@ -51,7 +51,7 @@ private:
 struct DeliveryYears {
     int newest = 0;
     int oldest = 0;
-    int newestMonth = 0;  // the month (1..12) of the newest delivery's start
+    QDate newestDay;  // the day the newest delivery starts
 };
 // nullopt when no delivery starts after the cut-off.
 std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilter);

@@ -349,10 +349,8 @@ void DeliveryBrowser::start()
         return;
     }
     buildTree(*years);
-    // The month of the newest delivery.
-    QTreeWidgetItem *newestYear = tree->topLevelItem(0);
-    newestYear->setExpanded(true);
-    tree->setCurrentItem(newestYear->child(years->newestMonth - 1));
+    // The month of the newest delivery, its day selected.
+    showMonth(years->newestDay);
 }
 
 void DeliveryBrowser::showMonth(QDate day)

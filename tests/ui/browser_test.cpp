@@ -687,7 +687,7 @@ TEST_P(Browser, TheMonthViewMovesByKeysAndOpensADayOfANeighbouringMonth)
     DeliveryBrowser &b = open(-1);
     MonthCalendar *calendar = b.largeCalendar;
     ASSERT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
-    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 1));
+    EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 3));  // the newest delivery's day
     EXPECT_TRUE(calendar->hasFocus() || !b.isActiveWindow());
 
     // 1 June 2024 is a Saturday: the first row starts on Monday 27 May, greyed.
@@ -699,6 +699,7 @@ TEST_P(Browser, TheMonthViewMovesByKeysAndOpensADayOfANeighbouringMonth)
     EXPECT_EQ(b.currentDayPage()->deliveryCount(), 1);
 
     select(b, 2024, 6);
+    calendar->setSelectedDay(QDate(2024, 6, 1));
     const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QKeyEvent e(QEvent::KeyPress, key, modifiers);
         QApplication::sendEvent(calendar, &e);

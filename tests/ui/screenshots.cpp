@@ -45,6 +45,8 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QTableView>
 #include <QLabel>
@@ -180,10 +182,12 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     if (!browser)
         return;
     waitFor([browser] { return browser->started() && !browser->busy(); });
-    save(&window, out, QStringLiteral("delivery-browser-year.png"));
-
     if (browser->tree->topLevelItemCount() == 0)
         return;
+    browser->tree->setCurrentItem(browser->tree->topLevelItem(0));
+    waitFor([browser] { return !browser->busy(); });
+    save(&window, out, QStringLiteral("delivery-browser-year.png"));
+
     browser->tree->setCurrentItem(browser->tree->topLevelItem(0)->child(0));
     waitFor([browser] { return !browser->busy(); });
     save(&window, out, QStringLiteral("delivery-browser-month.png"));
@@ -202,6 +206,26 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     runCommand([&] { browser->showDay(browser->largeCalendar->year(), browser->largeCalendar->month(), busiest); });
     waitFor([browser] { return browser->currentDayPage() && !browser->currentDayPage()->loading(); });
     save(&window, out, QStringLiteral("delivery-browser-day.png"));
+
+    // The year view on a small screen, and a browser opened for one recorder.
+    const QRect screen = window.geometry();
+    window.showNormal();
+    window.setGeometry(0, 0, 1366, 768);
+    browser->tree->setCurrentItem(browser->tree->topLevelItem(0));
+    waitFor([browser] { return !browser->busy(); });
+    save(&window, out, QStringLiteral("delivery-browser-year-1366x768.png"));
+    window.setGeometry(screen);
+    window.showMaximized();
+    window.closeAllChildWindows();
+    settle();
+    window.openDeliveryBrowser(100245);
+    auto *mdi = window.findChild<QMdiArea *>();
+    auto *one = mdi && mdi->activeSubWindow() ? qobject_cast<DeliveryBrowser *>(mdi->activeSubWindow()->widget())
+                                              : nullptr;
+    if (!one)
+        return;
+    waitFor([one] { return one->started() && !one->busy(); });
+    save(&window, out, QStringLiteral("delivery-browser-recorder.png"));
 }
 
 // The chart window of the first delivery with a read-out in the middle of the
