@@ -16,18 +16,18 @@ int cmdReadout(const Options &o)
         else
             return usageError(QStringLiteral("unknown readout argument ") + a);
     }
-    DataModule &dm = dataModule();
-    dm.imageFiles.clear();
-    if (!readOutRecorderDrive(initProgramFolder(o.dataDir), dm.imageFiles)) {
+    QStringList files;
+    if (!readOutRecorderDrive(initProgramFolder(o.dataDir), files)) {
         err(kConnectRecorderMessage);
         return ExitNoRecorder;
     }
     // A recorder drive without an image: nothing to import.
-    if (dm.imageFiles.isEmpty())
+    if (files.isEmpty())
         return ExitOk;
+    DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
         return ExitError;
-    return importFiles(dm, dm.imageFiles, registerNew);
+    return importFiles(dm, files, registerNew);
 }
 
 } // namespace cli

@@ -18,8 +18,6 @@ public:
     // Changes: the server's default (snapshot, waits for locks, read-write).
     fb::Transaction editTransaction{database};
 
-    QStringList imageFiles;  // image files to import, in order
-
     // User name and password of the connection (the password is never shown or stored here).
     void setCredentials(const QString &userName, const QString &password);
 

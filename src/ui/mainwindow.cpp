@@ -399,10 +399,7 @@ void MainWindow::importFile()
         return;
     const QString path = dialog.selectedFiles().first();
     const DriveSearch::Pause pause(*m_driveSearch);
-    runImportSequence([&path] {
-        dataModule().imageFiles << path;
-        return true;
-    }, *m_progressWindow);
+    runImportSequence([&path] { return std::optional(QStringList{path}); }, *m_progressWindow);
 }
 
 void MainWindow::editSelectedRecorder()

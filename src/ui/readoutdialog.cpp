@@ -62,7 +62,7 @@ void ReadOutDialog::readOutAndClose()
 
 void ReadOutDialog::readOut()
 {
-    m_driveFound = false;
+    m_files.reset();
     qint64 copied = 0;
     const auto copyProgress = [this, &copied](qint64 block, qint64 size) {
         copied += block;
@@ -74,25 +74,27 @@ void ReadOutDialog::readOut()
         setBarPosition(progressBar, examined, count);
         QCoreApplication::processEvents();
     };
-    m_driveFound = readOutRecorderDrive(programFolder(), dataModule().imageFiles, copyProgress, searchProgress);
+    QStringList files;
+    if (readOutRecorderDrive(programFolder(), files, copyProgress, searchProgress))
+        m_files = files;
 }
 
-bool runReadOutDialog(DriveSearch *search, QWidget *parent)
+std::optional<QStringList> runReadOutDialog(DriveSearch *search, QWidget *parent)
 {
     ReadOutDialog dialog(search, parent);
     dialog.exec();
-    return dialog.driveFound();
+    return dialog.copiedFiles();
 }
 
-void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progress)
+void runImportSequence(const std::function<std::optional<QStringList>()> &files, ProgressWindow &progress)
 {
-    DataModule &dm = dataModule();
-    dm.imageFiles.clear();
-    if (!fill()) {
+    const std::optional<QStringList> toImport = files();
+    if (!toImport) {
         MessageService::instance().showMessage(kConnectRecorderMessage);
         return;
     }
-    for (const QString &file : QStringList(dm.imageFiles)) {
+    DataModule &dm = dataModule();
+    for (const QString &file : *toImport) {
         if (importWithProgress(dm, file, progress).cancelled)
             return;
     }

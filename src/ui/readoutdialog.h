@@ -1,10 +1,12 @@
 #pragma once
 // The read-out dialog: a borderless picture with a progress bar that waits
 // while a drive search runs, then copies the recorder's image into the program
-// folder as "dump0.bin" and lists it in the data module's imageFiles.
+// folder as "dump0.bin"; the copy's path goes on to the import.
 #include <QDialog>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class DriveSearch;
 class QProgressBar;
@@ -16,8 +18,9 @@ public:
     // search: the drive search whose running search the read-out waits for; none: no search runs.
     explicit ReadOutDialog(DriveSearch *search, QWidget *parent = nullptr);
 
-    // True when the recorder drive was found and its image (if any) copied.
-    bool driveFound() const { return m_driveFound; }
+    // The files copied (none: the drive held no image); nothing when no recorder
+    // drive was found.
+    const std::optional<QStringList> &copiedFiles() const { return m_files; }
 
     QProgressBar *progressBar;
 
@@ -32,14 +35,14 @@ private:
 
     DriveSearch *m_search;
     bool m_started = false;
-    bool m_driveFound = false;
+    std::optional<QStringList> m_files;
 };
 
-// Runs the read-out dialog modally; its drive-found flag.
-bool runReadOutDialog(DriveSearch *search, QWidget *parent = nullptr);
+// Runs the read-out dialog modally; the files it copied.
+std::optional<QStringList> runReadOutDialog(DriveSearch *search, QWidget *parent = nullptr);
 
-// The read-out sequence: empties imageFiles, lets fill list the files (false: no
-// recorder drive, and the user is told to connect the recorder), imports them
-// in order with the progress window and shows "OK". Errors go to the caller;
-// a cancelled import ends the sequence without "OK".
-void runImportSequence(const std::function<bool()> &fill, ProgressWindow &progress);
+// The read-out sequence: takes the files to import from `files` (nothing: no
+// recorder drive, and the user is told to connect the recorder), imports them in
+// order with the progress window and shows "OK". Errors go to the caller; a
+// cancelled import ends the sequence without "OK".
+void runImportSequence(const std::function<std::optional<QStringList>()> &files, ProgressWindow &progress);

@@ -59,7 +59,6 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     EXPECT_FALSE(searchDuring);
     EXPECT_TRUE(scheduledDuring);
     EXPECT_TRUE(search().idle());
-    EXPECT_EQ(dataModule().imageFiles, QStringList{dump()});
     EXPECT_EQ(readFile(dump()), image);
     const QString samples = QStringLiteral("select * from POZYCJE where ID_REJ = 5151");
     const int stored = rows(samples);
@@ -83,7 +82,6 @@ TEST_P(ReadOut, WithoutARecorderTheUserIsToldToConnectItAndTheSearchGoesOn)
     readOut();
     EXPECT_EQ(program->messages.shown, QStringList{kConnectRecorder});
     EXPECT_TRUE(search().idle());
-    EXPECT_TRUE(dataModule().imageFiles.isEmpty());
     EXPECT_TRUE(searchesEnded(1));
 
     // A recorder drive without an image: "OK" and nothing imported.
@@ -106,7 +104,6 @@ TEST_P(ReadOut, AFailedCopyShowsTheFileSystemsTextImportsNothingAndKeepsTheLastC
     EXPECT_TRUE(program->messages.shown[0].contains(QStringLiteral("directory"))) << program->messages.shown[0].toStdString();
     EXPECT_EQ(program->messages.shown[1], kConnectRecorder);  // the drive-found flag stayed false
     EXPECT_TRUE(search().idle());
-    EXPECT_TRUE(dataModule().imageFiles.isEmpty());
     EXPECT_EQ(readFile(dump()), last);
     EXPECT_EQ(rows(QStringLiteral("select * from POZYCJE")), 0);
     EXPECT_EQ(QDir(program->folder.path()).entryList({QStringLiteral("dump0.bin*")}, QDir::Files),
@@ -130,7 +127,6 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
     importFile();
 
     EXPECT_EQ(program->messages.shown, QStringList{QStringLiteral("OK")});
-    EXPECT_EQ(dataModule().imageFiles, QStringList{file});
     EXPECT_GT(rows(QStringLiteral("select * from POZYCJE where ID_REJ = 7171")), 500);
     EXPECT_FALSE(idleDuring);
     EXPECT_TRUE(search().idle());
@@ -177,7 +173,6 @@ TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
     QTemporaryDir folder;
     setProgramFolder(folder.path());
     RecorderDrive drive(RecorderDrive::simulated(9191));
-    dataModule().imageFiles.clear();
     uitest::GatedSearch gated;
     ASSERT_TRUE(gated.startAndHold());
     const DriveSearch::Pause pause(gated.search);  // as the read-out command: no search after this one
@@ -187,13 +182,13 @@ TEST(ReadOutDialog, WaitsForASearchUnderWayThenCopies)
         uitest::processEvents();
         visibleWhileSearching = d.isVisible() && d.size() == QSize(285, 155) &&
                                 d.windowTitle() == QStringLiteral("Считывание данных...");
-        copiedWhileSearching = !dataModule().imageFiles.isEmpty();
+        copiedWhileSearching = QFile::exists(QDir(folder.path()).filePath(QStringLiteral("dump0.bin")));
         gated.pass();
     });
-    EXPECT_TRUE(runReadOutDialog(&gated.search));
+    const std::optional<QStringList> files = runReadOutDialog(&gated.search);
     EXPECT_TRUE(visibleWhileSearching);
     EXPECT_FALSE(copiedWhileSearching);
-    EXPECT_EQ(dataModule().imageFiles, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
+    EXPECT_EQ(files, QStringList{QDir(folder.path()).absoluteFilePath(QStringLiteral("dump0.bin"))});
 }
 
 TEST(ProgressWindow, AStayOnTopToolWindowWithTheBarAndTheCancelButton)
