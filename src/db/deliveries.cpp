@@ -3,6 +3,8 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 
+#include <limits>
+
 std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr, int recorder)
 {
     fb::Query q(dm.database, tr);
@@ -22,9 +24,16 @@ std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr
 }
 
 DeliveryWriter::DeliveryWriter(DataModule &dm, fb::Transaction &tr)
-    : m_largest(dm.database, tr), m_insert(dm.database, tr), m_update(dm.database, tr)
+    : m_largest(dm.database, tr), m_taken(dm.database, tr), m_gap(dm.database, tr), m_insert(dm.database, tr),
+      m_update(dm.database, tr)
 {
     m_largest.setSql(QStringLiteral("select max(ID_DOSTAWY) as maxd from DOSTAWY "));
+    m_taken.setSql(QStringLiteral("select ID_DOSTAWY from DOSTAWY where ID_DOSTAWY = :ID"));
+    // The first stored identifier from :ID on whose successor is free, walked in
+    // the order of the primary key (the sum is a BIGINT: no overflow).
+    m_gap.setSql(QStringLiteral("select first 1 d.ID_DOSTAWY + 1 from DOSTAWY d where d.ID_DOSTAWY >= :ID and "
+                                "d.ID_DOSTAWY < 2147483647 and not exists (select 1 from DOSTAWY e where "
+                                "e.ID_DOSTAWY = d.ID_DOSTAWY + 1) order by d.ID_DOSTAWY"));
     m_insert.setSql(QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK) "
                                    "values (:ID, :NR_REJ, :DATA_START, :DATA_KONIEC, :NR)"));
     m_update.setSql(QStringLiteral("update DOSTAWY set DATA_KONIEC = :DK where ID_DOSTAWY = :ID"));
@@ -36,6 +45,25 @@ int DeliveryWriter::largestId()
     const int id = m_largest.field(0).toInt();
     m_largest.close();
     return id;
+}
+
+std::optional<int> DeliveryWriter::freeIdAbove(int id)
+{
+    if (id >= std::numeric_limits<int>::max())
+        return std::nullopt;
+    m_taken.param(u"ID").setInt(qint64(id) + 1);
+    m_taken.open();
+    const bool taken = !m_taken.eof();
+    m_taken.close();
+    if (!taken)
+        return id + 1;
+    m_gap.param(u"ID").setInt(qint64(id) + 1);
+    m_gap.open();
+    std::optional<int> free;
+    if (!m_gap.eof())
+        free = int(m_gap.field(0).toInt64());
+    m_gap.close();
+    return free;
 }
 
 DeliveryWriter::Outcome DeliveryWriter::insert(int id, int recorder, const Delivery &d)

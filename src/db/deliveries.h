@@ -28,6 +28,11 @@ public:
     // own rows included).
     int largestId();
 
+    // The smallest identifier above `id` (0 or more) that no delivery has, this
+    // transaction's own rows included; nothing when every one up to the largest
+    // whole number, 2147483647, is taken. Reads from `id` up to the first gap.
+    std::optional<int> freeIdAbove(int id);
+
     enum class Outcome { Stored, IdTaken, Refused };
     // Inserts the delivery under id; IdTaken when another program stored that
     // identifier meanwhile. A lost connection throws.
@@ -38,6 +43,8 @@ public:
 
 private:
     fb::Query m_largest;
+    fb::Query m_taken;
+    fb::Query m_gap;
     fb::Query m_insert;
     fb::Query m_update;
 };

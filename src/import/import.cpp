@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <limits>
 #include <optional>
 #include <set>
 #include <unordered_set>
@@ -213,18 +214,32 @@ std::unordered_set<qint64> Importer::storedTimes(qint64 first, qint64 last)
 // New deliveries take the largest identifier plus one, which other
 // workstations rely on; the largest is read once per batch (reading it reads
 // the whole table) and again when another program took an identifier meanwhile.
+// Once the largest whole number, 2147483647, is taken, they take the free
+// identifiers below it, smallest first: an identifier never wraps round to a
+// negative one, and a delivery is never stored under one already taken.
 void Importer::storeDeliveries(DeliveryBook &book)
 {
+    constexpr int kLargestId = std::numeric_limits<int>::max();
     int lastId = book.opened().empty() ? 0 : m_deliveries.largestId();
+    bool below = false;  // taking free identifiers below the largest one
     for (Delivery *d : book.opened()) {
         for (int attempt = 0; attempt < 100 && d->id == 0; ++attempt) {
-            const int id = ++lastId;
-            const DeliveryWriter::Outcome outcome = m_deliveries.insert(id, m_serial, *d);
+            if (!below && lastId == kLargestId) {
+                below = true;
+                lastId = 0;
+            }
+            const std::optional<int> id = below ? m_deliveries.freeIdAbove(lastId) : lastId + 1;
+            if (!id)
+                throw Error(QCoreApplication::translate(
+                    "import", "The import stopped: every delivery identifier from 1 to 2147483647 is taken, "
+                              "so no new delivery can be stored. What was stored before is kept."));
+            lastId = *id;
+            const DeliveryWriter::Outcome outcome = m_deliveries.insert(*id, m_serial, *d);
             if (outcome == DeliveryWriter::Outcome::Stored)
-                d->id = id;
-            else if (outcome == DeliveryWriter::Outcome::IdTaken)
+                d->id = *id;
+            else if (outcome == DeliveryWriter::Outcome::IdTaken && !below)
                 lastId = std::max(lastId, m_deliveries.largestId());
-            else
+            else if (outcome == DeliveryWriter::Outcome::Refused)
                 break;  // refused: lost as a refused change is
         }
         if (d->id == 0)

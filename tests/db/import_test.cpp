@@ -385,6 +385,30 @@ TEST_P(Import, CancelledOrBrokenImportsAreCompletedByTheNextOne)
     expectSame(stored(dm), model);
 }
 
+// Another program stored a delivery under the largest identifier there is: the
+// next ones take the free identifiers below it, never a negative or a taken one.
+TEST_P(Import, DeliveryIdentifiersNeverPassTheLargestWholeNumber)
+{
+    db->exec({QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (1, 900, '2020-01-01')"),
+              QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (2, 900, '2020-01-02')"),
+              QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (5, 900, '2020-01-03')"),
+              QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START) values (2147483647, 900, "
+                             "'2020-01-04')")});
+    std::vector<Record> records;
+    for (int i = 0; i < 12; ++i)
+        records.push_back(mark(DeliveryStartRecord, quint32(1000 + i * 600), i % 4 + 1));
+    const ImportSummary s = import(image(41, records));
+    EXPECT_EQ(s.deliveriesOpened, 12);
+    std::vector<int> ids;
+    for (const DeliveryModel &d : stored(dm).deliveries)
+        if (d.recorder == 41)
+            ids.push_back(d.id);
+    EXPECT_EQ(ids, (std::vector<int>{3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
+    // All of them are found there again.
+    EXPECT_EQ(import(image(41, records)).deliveriesOpened, 0);
+    EXPECT_EQ(db->countRows(QStringLiteral("select 1 from DOSTAWY")), 16);
+}
+
 INSTANTIATE_ON_EACH_ENGINE(Import);
 
 TEST(ImportConcurrently, TwoWorkstationsLoseAndDuplicateNoDelivery)
