@@ -188,6 +188,13 @@ int main(int argc, char **argv)
     int status = ExitError;
     try {
         status = it->run(o);
+    } catch (const fb::DbError &e) {
+        // The import says itself what a lost connection leaves behind.
+        const bool explained = command == QLatin1String("import") || command == QLatin1String("readout");
+        err(e.isNetworkError() && !explained
+                ? QStringLiteral("%1 stopped: the database connection was lost (%2)")
+                      .arg(command, e.text())
+                : e.text());
     } catch (const std::exception &e) {
         err(QString::fromUtf8(e.what()));
     }

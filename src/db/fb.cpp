@@ -197,7 +197,7 @@ static void checkStatement(Status &st, Transaction &tr)
 {
     st.check([&](const DbError &e) {
         if (e.isNetworkError())
-            tr.database().abandon();
+            tr.database().abandon(e);
     });
 }
 
@@ -209,6 +209,11 @@ bool DbError::isNetworkError() const
 {
     return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) ||
            has(isc_lost_db_connection) || has(isc_shutdown) || has(isc_att_shutdown);
+}
+
+bool DbError::isBrokenLink() const
+{
+    return has(isc_network_error) || has(isc_net_read_err) || has(isc_net_write_err) || has(isc_lost_db_connection);
 }
 
 bool DbError::isDuplicateKey() const
@@ -347,13 +352,27 @@ void Database::create(const QString &defaultCharacterSet, int pageSize)
 
 // Nothing is sent: after a broken link, or on an attachment the server has shut
 // down (a session ended by an administrator), a request may never be answered.
-// The client objects left behind are small.
-void Database::abandon()
+// The client objects left behind on a shut-down attachment are small. Those of
+// a broken link are released: the client's shutdown, which also runs from its
+// own exit handler, would otherwise walk the attachment whose link is gone and
+// crash the program at its end.
+void Database::abandon(const DbError &cause)
 {
-    for (Query *q : m_queries)
+    const bool release = cause.isBrokenLink();
+    for (Query *q : m_queries) {
+        if (release && q->m_cursor)
+            q->m_cursor->release();
+        if (release && q->m_statement)
+            q->m_statement->release();
         q->forgetHandles();
-    for (Transaction *t : m_transactions)
+    }
+    for (Transaction *t : m_transactions) {
+        if (release && t->m_handle)
+            t->m_handle->release();
         t->abandon();
+    }
+    if (release && m_attachment)
+        m_attachment->release();
     m_attachment = nullptr;
 }
 
@@ -365,6 +384,8 @@ void Database::close()
         q->unprepare();
     for (Transaction *t : m_transactions)
         t->rollbackOrAbandon();
+    if (!m_attachment)
+        return;  // a rollback found the link broken
     Status st;
     m_attachment->detach(&st);
     if (st.failed()) {
@@ -433,7 +454,7 @@ void Transaction::start()
                                                           reinterpret_cast<const unsigned char *>(m_tpb.constData()));
     st.check([&](const DbError &e) {
         if (e.isNetworkError())
-            m_db.abandon();
+            m_db.abandon(e);
     });
     m_handle = t;
 }
@@ -825,7 +846,7 @@ void Query::next()
     if (st.failed()) {
         DbError e = st.makeError();
         if (e.isNetworkError())
-            m_db.abandon();
+            m_db.abandon(e);
         else
             close();
         throw e;

@@ -33,6 +33,9 @@ public:
     const QVector<long> &codes() const { return m_codes; }
     bool has(long code) const { return m_codes.contains(code); }
     bool isNetworkError() const;  // the server could not be reached or the link broke
+    // The link to the server is gone (a server that ended, a network that
+    // failed): nothing sent on it can arrive any more.
+    bool isBrokenLink() const;
     bool isDuplicateKey() const;  // a primary or unique key refused the row
     bool isFileAccessError() const;  // the engine could not open or create the database file
     bool isLoginError() const;       // the server refused the user name or password
@@ -70,8 +73,12 @@ public:
     // Ends every transaction (rolled back) and closes every statement first.
     void close();
     // Forgets the connection after it broke, with every transaction and
-    // statement on it, without a call to the server.
-    void abandon();
+    // statement on it, without a call to the server. On a broken link the
+    // client's objects of it are released (the client ends them itself, as
+    // nothing reaches the server), so that the client's shutdown at exit finds
+    // none left behind; on an attachment that the server shut down and still
+    // answers slowly or never, they are dropped.
+    void abandon(const DbError &cause);
     bool connected() const { return m_attachment != nullptr; }
 
     // Creates the database file named databaseName (SQL dialect 3) and leaves it open.
@@ -115,6 +122,7 @@ public:
     const QStringList &params() const { return m_params; }
 
 private:
+    friend class Database;
     void closeQueries();
     void finish(bool commit);
     Database &m_db;
