@@ -44,6 +44,17 @@
     </message>
 </context>
 <context>
+    <name>OutputFile</name>
+    <message>
+        <source>Cannot create the file %1: %2</source>
+        <translation>Не удалось создать файл %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write the file %1: %2</source>
+        <translation>Не удалось записать файл %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>UnbufferedRead</name>
     <message>
         <source>%1: unbuffered reads take a multiple of 512 bytes, not %2</source>
@@ -150,6 +161,10 @@
         <source>The import of %1 stopped: the database connection was lost (%2). What was stored so far is kept; importing the same image again completes it.</source>
         <translation>Импорт %1 прерван: потеряно соединение с базой данных (%2). Уже сохранённые данные остаются; повторный импорт того же образа завершит его.</translation>
     </message>
+    <message>
+        <source>The import stopped: every delivery identifier from 1 to 2147483647 is taken, so no new delivery can be stored. What was stored before is kept.</source>
+        <translation>Импорт прерван: заняты все номера рейсов от 1 до 2147483647, новый рейс сохранить нельзя. Уже сохранённые данные остаются.</translation>
+    </message>
 </context>
 <context>
     <name>readout</name>
@@ -172,6 +187,13 @@
     <message>
         <source>Cannot write %1: %2</source>
         <translation>Не удалось записать %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>textexport</name>
+    <message>
+        <source>there is no delivery %1</source>
+        <translation>Рейс %1 не найден</translation>
     </message>
 </context>
 </TS>

@@ -1,10 +1,14 @@
 #include "chart/chartplot.h"
 
+#include "core/outputfile.h"
 #include "core/walltime.h"
 #include "db/deliveries.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "recorder/presentation.h"
+
+#include <QBuffer>
+#include <QPdfWriter>
 
 namespace chart {
 
@@ -180,7 +184,7 @@ void Plot::updatePointMarks()
     }
 }
 
-bool renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
+void renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
 {
     Plot plot;
     plot.resize(size);
@@ -188,7 +192,30 @@ bool renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
     // The first layout places the axis rectangle that the point marks depend on.
     plot.replot();
     plot.replot();
-    return pdf ? plot.savePdf(path, size.width(), size.height()) : plot.savePng(path, size.width(), size.height());
+    // Drawn in memory, then written whole: a write that fails leaves any file of
+    // that name as it was, and says why.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (pdf) {
+        // One point of the page per pixel of the chart, as on screen.
+        QPdfWriter writer(&buffer);
+        writer.setCreator(QStringLiteral("KriotrakR"));
+        writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                         QPageLayout::Portrait, QMarginsF()));
+        writer.setResolution(72);
+        QCPPainter painter(&writer);
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        plot.toPainter(&painter, size.width(), size.height());
+        painter.end();
+    } else {
+        QImage image = plot.toPixmap(size.width(), size.height()).toImage();
+        image.setDotsPerMeterX(3780);  // 96 dots per inch
+        image.setDotsPerMeterY(3780);
+        image.save(&buffer, "PNG");
+    }
+    writeWholeFile(path, bytes);
 }
 
 } // namespace chart

@@ -64,8 +64,9 @@ private:
     std::array<ProbeGraphs, 4> m_graphs{};
 };
 
-// Renders the chart as a PNG or PDF file of the given size in pixels; false when
-// the file cannot be written.
-bool renderChart(ChartData &data, const QString &path, QSize size, bool pdf);
+// Renders the chart as a PNG or PDF file of the given size in pixels, written
+// whole or not at all (see OutputFile); throws Error naming the file and the
+// cause when it cannot be written.
+void renderChart(ChartData &data, const QString &path, QSize size, bool pdf);
 
 } // namespace chart

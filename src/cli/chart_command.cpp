@@ -54,10 +54,7 @@ int cmdChart(const Options &o)
     for (const chart::ProbeSeries &p : data->probes)
         points += p.keys.size();
     const QString path = pdf.isEmpty() ? png : pdf;
-    if (!chart::renderChart(*data, path, size, !pdf.isEmpty())) {
-        err(QStringLiteral("cannot write %1").arg(path));
-        return ExitError;
-    }
+    chart::renderChart(*data, path, size, !pdf.isEmpty());
     out(QStringLiteral("%1: %2x%3, %4 point(s)").arg(path).arg(size.width()).arg(size.height()).arg(points));
     return ExitOk;
 }

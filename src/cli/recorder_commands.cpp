@@ -2,26 +2,12 @@
 // simulate a recorder.
 #include "cli/commands.h"
 
-#include "core/error.h"
+#include "core/outputfile.h"
 #include "recorder/configblock.h"
 #include "recorder/headerblock.h"
 #include "recorder/simulator.h"
 
-#include <QSaveFile>
-
 namespace cli {
-
-namespace {
-
-// Writes the whole file or nothing: an error leaves no half-written file behind.
-void writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-}
-
-} // namespace
 
 int cmdHeader(const Options &o)
 {

@@ -1,6 +1,6 @@
 #include "reports/output.h"
 
-#include "core/error.h"
+#include "core/outputfile.h"
 #include "reports/layout.h"
 
 #include <QPageLayout>
@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 namespace report {
 
@@ -47,12 +46,9 @@ void writePdf(const Layout &layout, QIODevice &device, const QString &title)
 
 void writePdfFile(const Layout &layout, const QString &path, const QString &title)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Не удалось создать файл %1: %2").arg(path, file.errorString()));
+    OutputFile file(path);
     writePdf(layout, file, title);
-    if (!file.commit())
-        throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+    file.commit();
 }
 
 void print(const Layout &layout, QPrinter &printer)

@@ -2,13 +2,14 @@
 
 #include "core/codepage1251.h"
 #include "core/error.h"
+#include "core/outputfile.h"
 #include "core/walltime.h"
 #include "db/deliveries.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
 #include "recorder/presentation.h"
 
-#include <QSaveFile>
+#include <QCoreApplication>
 
 namespace {
 
@@ -20,13 +21,11 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
 {
     const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
-        throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
+        throw Error(QCoreApplication::translate("textexport", "there is no delivery %1").arg(id));
     const QDateTime end = deliveryPeriodEnd(d->end);
     const std::optional<RecorderRow> recorder = readRecorder(dm, d->recorder);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Error(QStringLiteral("Не удалось создать файл %1: %2").arg(path, file.errorString()));
+    OutputFile file(path);
     const QLatin1Char tab('\t');
     QString line = QStringLiteral("Дата и время измерения") + tab;
     for (int i = 0; i < 4; ++i)
@@ -49,10 +48,9 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
                 line += tab + doorMark(s.door[size_t(i)]);
             bytes += toWindows1251(line) + "\r\n";
         }
-        if (file.write(bytes) != bytes.size())
-            throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+        file.writeAll(bytes);
         bytes.clear();
     }
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Не удалось записать файл %1: %2").arg(path, file.errorString()));
+    file.writeAll(bytes);
+    file.commit();
 }

@@ -117,6 +117,7 @@ TEST_P(ReportCli, RefusesAMissingDeliveryAndAStartAfterTheEnd)
     }
     const auto r = cli({QStringLiteral("export"), QStringLiteral("99"), file("x.txt")});
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.toStdString(), "there is no delivery 99\n");  // in English, as the other commands say it
     EXPECT_FALSE(QFile::exists(file("x.txt")));
 }
 

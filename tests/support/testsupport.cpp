@@ -7,9 +7,11 @@
 
 namespace testsupport {
 
-CliResult runCli(const QStringList &args, const QStringList &extraEnv)
+CliResult runCli(const QStringList &args, const QStringList &extraEnv, const std::function<void()> &inChild)
 {
     QProcess p;
+    if (inChild)
+        p.setChildProcessModifier(inChild);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString &e : extraEnv) {
         const qsizetype eq = e.indexOf(QLatin1Char('='));

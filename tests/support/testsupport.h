@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <source_location>
 
@@ -21,8 +22,10 @@ struct CliResult {
 };
 
 // Runs build/bin/kriotrakr-cli with the arguments; environment as the test's,
-// plus the given NAME=value entries.
-CliResult runCli(const QStringList &args, const QStringList &extraEnv = {});
+// plus the given NAME=value entries. inChild, when given, runs in the child
+// process before the tool starts (a file size limit, a file mode mask).
+CliResult runCli(const QStringList &args, const QStringList &extraEnv = {},
+                 const std::function<void()> &inChild = {});
 
 QByteArray readFile(const QString &path);
 void writeFile(const QString &path, const QByteArray &bytes);

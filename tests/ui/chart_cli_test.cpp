@@ -4,7 +4,14 @@
 #include "core/walltime.h"
 #include "support/testsupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace reportfixture;
 
@@ -28,11 +35,14 @@ protected:
         addSamples(*db, rows);
         dm.database.close();  // the embedded engine lets one process at a time open the file
     }
-    testsupport::CliResult cli(const QStringList &args)
+    testsupport::CliResult cli(const QStringList &args, const std::function<void()> &inChild = {})
     {
-        return testsupport::runCli(QStringList{QStringLiteral("--database"), db->connectionString(),
-                                               QStringLiteral("chart")} + args,
-                                   {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword()});
+        return run(QStringList{QStringLiteral("chart")} + args, inChild);
+    }
+    testsupport::CliResult run(const QStringList &args, const std::function<void()> &inChild = {})
+    {
+        return testsupport::runCli(QStringList{QStringLiteral("--database"), db->connectionString()} + args,
+                                   {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword()}, inChild);
     }
     QString file(const char *name) const { return db->folder() + QLatin1Char('/') + QLatin1String(name); }
 };
@@ -119,6 +129,53 @@ TEST_P(ChartCli, RefusesMissingDeliveriesReversedSpansAndBadArguments)
         EXPECT_EQ(r.status, c.status) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(r.err.isEmpty()) << c.args.join(QLatin1Char(' ')).toStdString();
         EXPECT_FALSE(QFile::exists(out)) << c.args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A chart that cannot be written whole (a full disk, here a file size limit of
+// 1 KB on the tool) ends with status 1 and a message naming the file and the
+// cause; the file of that name stays as it was, and no temporary file is left.
+TEST_P(ChartCli, AFailedWriteKeepsTheOldFileAndSaysWhy)
+{
+    if (GetParam() == testsupport::Engine::Embedded)
+        GTEST_SKIP() << "the tool's own engine writes its database beyond the limit";
+    const auto limitFileSize = [] {
+        const rlimit limit{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_IGN);  // a write past it fails instead of ending the process
+    };
+    for (const QString &format : {QStringLiteral("--png"), QStringLiteral("--pdf")}) {
+        const QString out = file("old.chart");
+        testsupport::writeFile(out, "the chart before");
+        const auto r = cli({QStringLiteral("--delivery"), QStringLiteral("1"), format, out}, limitFileSize);
+        EXPECT_EQ(r.status, 1) << format.toStdString();
+        EXPECT_EQ(r.err.toStdString(), ("Cannot write the file " + out + ": File too large\n").toStdString());
+        EXPECT_EQ(testsupport::readFile(out), "the chart before");
+        EXPECT_EQ(QDir(db->folder()).entryList({QStringLiteral("old.chart*")}, QDir::Files),
+                  QStringList{QStringLiteral("old.chart")});
+    }
+}
+
+// Writing to a device is writing to it as it stands, never replacing it: a
+// device that takes no bytes (a twin of /dev/full) fails the chart, the report
+// and the export with status 1, and stays a device.
+TEST_P(ChartCli, ADeviceThatTakesNothingFailsEveryOutput)
+{
+    const QString full = file("full");
+    if (mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no device can be made here (only root may)";
+    const QStringList outputs[] = {
+        {QStringLiteral("chart"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--png"), full},
+        {QStringLiteral("chart"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--pdf"), full},
+        {QStringLiteral("report"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--pdf"), full},
+        {QStringLiteral("export"), QStringLiteral("1"), full},
+    };
+    for (const QStringList &args : outputs) {
+        const auto r = run(args);
+        EXPECT_EQ(r.status, 1) << args.join(u' ').toStdString();
+        EXPECT_EQ(r.err.toStdString(), ("Cannot write the file " + full + ": No space left on device\n").toStdString());
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_FALSE(QFileInfo(full).isFile());
     }
 }
 

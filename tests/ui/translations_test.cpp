@@ -4,6 +4,7 @@
 #include "uitest.h"
 
 #include "core/messages.h"
+#include "core/outputfile.h"
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "recorder/headerblock.h"
@@ -27,7 +28,7 @@ namespace {
 
 // The texts a test reads, in whatever language is installed.
 struct Texts {
-    QString yes, no, lookIn, shortImage, notConnected;
+    QString yes, no, lookIn, shortImage, notConnected, cannotCreate;
 };
 
 Texts readTexts()
@@ -42,6 +43,8 @@ Texts readTexts()
         t.lookIn = label->text();
     if (const auto e = errorFrom<Error>([] { HeaderBlock(QByteArray(100, '\0')); }))
         t.shortImage = e->text();
+    if (const auto e = errorFrom<Error>([] { writeWholeFile(QStringLiteral("/nonexistent/folder/x.txt"), {}); }))
+        t.cannotCreate = e->text();
     fb::Database closed;
     if (const auto e = errorFrom<fb::DbError>([&] { closed.attachment(); }))
         t.notConnected = e->text();
@@ -53,6 +56,7 @@ TEST(Translations, QtsOwnTextsAndTheSharedMessagesAreRussianInTheProgramOnly)
     const Texts english = readTexts();
     EXPECT_EQ(english.yes, QStringLiteral("&Yes"));
     EXPECT_EQ(english.notConnected, QStringLiteral("Database not connected"));
+    EXPECT_TRUE(english.cannotCreate.startsWith(QStringLiteral("Cannot create the file /nonexistent/folder/x.txt: ")));
     EXPECT_TRUE(english.shortImage.startsWith(QStringLiteral("Not a recorder image: 100 bytes")));
 
     ASSERT_EQ(installRussianTranslations(*qApp), QStringList());
@@ -62,6 +66,8 @@ TEST(Translations, QtsOwnTextsAndTheSharedMessagesAreRussianInTheProgramOnly)
     EXPECT_EQ(russian.no, QStringLiteral("&Нет"));
     EXPECT_EQ(russian.lookIn, QStringLiteral("Перейти к:"));
     EXPECT_EQ(russian.notConnected, QStringLiteral("Нет соединения с базой данных"));
+    EXPECT_TRUE(russian.cannotCreate.startsWith(QStringLiteral("Не удалось создать файл /nonexistent/folder/x.txt: ")))
+        << russian.cannotCreate.toStdString();
     EXPECT_TRUE(russian.shortImage.startsWith(QStringLiteral("Это не образ памяти регистратора: в 100 байтах")))
         << russian.shortImage.toStdString();
 }
