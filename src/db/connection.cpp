@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace connection {
@@ -60,6 +62,30 @@ void viaServerOrEmbedded(fb::Database &db, const QString &connectionString, Acti
         // same file through the embedded engine.
         embedded(db, file, action);
     }
+}
+
+// The user's file mode mask, read without changing it where the system tells it.
+mode_t fileModeMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+// The engine makes a new database file readable and writable by its group
+// whatever the user's file mode mask (for a server's group). A file of the
+// user's own keeps to the mask, as any other file the user makes.
+void keepToFileModeMask(const QString &file)
+{
+    const QByteArray path = QFile::encodeName(file);
+    struct stat st {};
+    if (stat(path.constData(), &st) == 0 && st.st_uid == getuid())
+        chmod(path.constData(), 0666 & ~fileModeMask());
 }
 
 } // namespace
@@ -121,6 +147,8 @@ void create(fb::Database &db, const QString &connectionString)
                                   .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(folder.filePath())));
     }
     viaServerOrEmbedded(db, connectionString, [&] { db.create(); });
+    if (db.params.embedded)
+        keepToFileModeMask(db.databaseName);
     try {
         fb::Transaction tr(db);
         fb::Query q(db, tr);

@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
+
 using testsupport::Engine;
 using testsupport::runCli;
 using testsupport::TestDatabase;
@@ -39,6 +41,19 @@ TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
     const auto other = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("upgrade")},
                               {QStringLiteral("KRIOTRAKR_PASSWORD=not-the-servers")});
     EXPECT_EQ(other.status, 0) << other.err.constData();
+}
+
+// A database file the tool makes keeps to the user's file mode mask: with 077
+// no one else may read it (the engine would make it readable by the group).
+TEST(CliInitDb, ADatabaseMadeUnderAPrivateMaskIsNotReadableByOthers)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("private.fdb"));
+    const auto r = runCli({QStringLiteral("--database"), file, QStringLiteral("init-db")}, {}, [] { umask(077); });
+    ASSERT_EQ(r.status, 0) << r.err.constData();
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 class CliDatabase : public testsupport::EngineTest {};
