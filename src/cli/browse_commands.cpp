@@ -5,6 +5,9 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
+#include "db/recorders.h"
+
+#include <set>
 
 namespace cli {
 
@@ -17,7 +20,8 @@ QString timeText(const QDateTime &t)
     return t.isValid() ? t.toString(kTimeFormat) : QString();
 }
 
-// Takes "--recorder N" from args; false (after a usage message) when malformed.
+// Takes "--recorder N" from args; false (after a usage message) when malformed
+// or given twice.
 bool takeRecorder(QStringList &args, int &recorder, int &status)
 {
     const qsizetype i = args.indexOf(QStringLiteral("--recorder"));
@@ -33,6 +37,10 @@ bool takeRecorder(QStringList &args, int &recorder, int &status)
         return false;
     }
     args.remove(i, 2);
+    if (args.contains(QStringLiteral("--recorder"))) {
+        status = usageError(QStringLiteral("--recorder is given twice"));
+        return false;
+    }
     return true;
 }
 
@@ -51,10 +59,31 @@ QDateTime parseWallTime(const QString &text)
 }
 
 
+bool knownRecorder(DataModule &dm, int recorder)
+{
+    if (recorder <= 0 || recorderKnown(dm, recorder))
+        return true;
+    err(QStringLiteral("there is no recorder %1").arg(recorder));
+    return false;
+}
+
+void sayNone(const QString &what, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    QString text = QStringLiteral("there are no ") + what;
+    if (recorder > 0)
+        text += QStringLiteral(" of recorder %1").arg(recorder);
+    if (from.isValid())
+        text += QStringLiteral(" from ") + timeText(from);
+    if (to.isValid())
+        text += QStringLiteral(" to ") + timeText(to);
+    err(text);
+}
+
 int cmdDeliveries(const Options &o)
 {
     int recorder = 0;
     QDateTime from, to;
+    std::set<QString> given;
     const QStringList &args = o.args;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -63,6 +92,8 @@ int cmdDeliveries(const Options &o)
                                                                 : QStringLiteral("unexpected argument \"%1\"").arg(a));
         if (i + 1 == args.size())
             return usageError(a + QStringLiteral(" needs a value"));
+        if (!given.insert(a).second)
+            return usageError(a + QStringLiteral(" is given twice"));
         const QString value = args[++i];
         bool ok = false;
         if (a == QLatin1String("--recorder")) {
@@ -74,14 +105,23 @@ int cmdDeliveries(const Options &o)
         if (!ok)
             return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
     }
+    if (from.isValid() && to.isValid() && from > to) {
+        err(QStringLiteral("the start %1 is later than the end %2").arg(timeText(from), timeText(to)));
+        return ExitError;
+    }
     DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
         return ExitError;
-    for (const DeliveryListing &d : readDeliveries(dm, recorder, from, to))
+    if (!knownRecorder(dm, recorder))
+        return ExitError;
+    const QVector<DeliveryListing> deliveries = readDeliveries(dm, recorder, from, to);
+    for (const DeliveryListing &d : deliveries)
         out(QStringList{QString::number(d.id), QString::number(d.recorder), d.recorderName, timeText(d.start),
                         timeText(d.end), d.printNumber ? QString::number(*d.printNumber) : QString(),
                         QString::number(d.minutes)}
                 .join(QLatin1Char('\t')));
+    if (deliveries.isEmpty())
+        sayNone(QStringLiteral("deliveries"), recorder, from, to);
     return ExitOk;
 }
 
@@ -109,8 +149,13 @@ int cmdCalendar(const Options &o)
     DataModule &dm = dataModule();
     if (!openDatabase(o, dm))
         return ExitError;
-    for (const DayDeliveries &day : readDayDeliveries(dm, first, last, recorder))
+    if (!knownRecorder(dm, recorder))
+        return ExitError;
+    const QVector<DayDeliveries> days = readDayDeliveries(dm, first, last, recorder);
+    for (const DayDeliveries &day : days)
         out(QStringLiteral("%1\t%2\t%3").arg(day.day.toString(Qt::ISODate)).arg(day.count).arg(durationText(day.minutes)));
+    if (days.isEmpty())
+        sayNone(QStringLiteral("deliveries"), recorder, wallTime(first, QTime(0, 0)), wallTime(last, QTime(23, 59, 59)));
     return ExitOk;
 }
 

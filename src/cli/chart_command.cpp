@@ -41,7 +41,7 @@ int cmdChart(const Options &o)
     if (!outputs[2].isEmpty() && !parseSize(outputs[2], size))
         return usageError(QStringLiteral("chart: the size is written WxH, from 16x16 to 10000x10000 pixels"));
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
+    if (!openDatabase(o, dm) || !knownRange(dm, range))
         return ExitError;
     std::optional<chart::ChartData> data =
         range.byDelivery ? chart::loadDelivery(dm, range.delivery)
@@ -56,6 +56,8 @@ int cmdChart(const Options &o)
     const QString path = pdf.isEmpty() ? png : pdf;
     chart::renderChart(*data, path, size, !pdf.isEmpty());
     out(QStringLiteral("%1: %2x%3, %4 point(s)").arg(path).arg(size.width()).arg(size.height()).arg(points));
+    if (data->samples.isEmpty())
+        sayNoSamples(range);
     return ExitOk;
 }
 

@@ -42,6 +42,12 @@ struct SampleRange {
 std::optional<int> parseRange(const QString &command, QStringList args, SampleRange &range,
                               const QStringList &extra, QStringList &extraValues, bool extrasRequired = true);
 
+// False, after saying so, when the range names a recorder the database knows
+// nothing of.
+bool knownRange(DataModule &dm, const SampleRange &range);
+// Says on stderr that the range holds no samples.
+void sayNoSamples(const SampleRange &range);
+
 // Database commands.
 int cmdInitDb(const Options &o);
 int cmdUpgrade(const Options &o);
@@ -53,8 +59,17 @@ int cmdReadout(const Options &o);
 int importFiles(DataModule &dm, const QStringList &images, bool registerNew);
 
 // Opens the database of the settings (or of --database) on the shared data
-// module; prints the error and returns false when it cannot be opened.
-bool openDatabase(const Options &o, DataModule &dm);
+// module; prints the error and returns false when it cannot be opened. A
+// command that writes (`writes`) makes a missing program folder; one that only
+// reads leaves it missing.
+bool openDatabase(const Options &o, DataModule &dm, bool writes = false);
+
+// False, after saying so on stderr, when a recorder filter above 0 names a
+// recorder the database knows nothing of.
+bool knownRecorder(DataModule &dm, int recorder);
+// Says on stderr that the period holds nothing: "there are no WHAT of recorder
+// N from T to T" (each part only when given).
+void sayNone(const QString &what, int recorder, const QDateTime &from, const QDateTime &to);
 
 // Browsing commands.
 int cmdDeliveries(const Options &o);

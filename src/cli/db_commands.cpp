@@ -13,10 +13,11 @@ namespace cli {
 
 namespace {
 
-// The connection string of the settings, or the one --database names.
-QString connectionOf(const Options &o, DataModule &dm)
+// The connection string of the settings, or the one --database names. Only a
+// command that writes makes a missing program folder.
+QString connectionOf(const Options &o, DataModule &dm, bool writes)
 {
-    const QString folder = initProgramFolder(o.dataDir);
+    const QString folder = initProgramFolder(o.dataDir, writes);
     const ProgramSettings s = readSettings(folder);
     dm.setCredentials(s.userName, s.password);
     return o.database.isEmpty() ? connectionStringFor(s.workMode, s.serverName, folder) : o.database;
@@ -51,7 +52,7 @@ int cmdInitDb(const Options &o)
     if (!o.args.isEmpty())
         return usageError(QStringLiteral("init-db takes no arguments"));
     DataModule &dm = dataModule();
-    const QString connection = connectionOf(o, dm);
+    const QString connection = connectionOf(o, dm, true);
     const QString file = connection::localFile(connection);
     const bool missing = !file.isEmpty() && !QFileInfo::exists(file);
     try {
@@ -69,9 +70,9 @@ int cmdInitDb(const Options &o)
     return runUpgrade(dm);
 }
 
-bool openDatabase(const Options &o, DataModule &dm)
+bool openDatabase(const Options &o, DataModule &dm, bool writes)
 {
-    const QString connection = connectionOf(o, dm);
+    const QString connection = connectionOf(o, dm, writes);
     try {
         dm.connect(connection);
         return true;

@@ -30,6 +30,8 @@ int cmdImport(const Options &o)
     bool registerNew = false;
     QStringList images;
     for (const QString &a : o.args) {
+        if (a == QLatin1String("--register") && registerNew)
+            return usageError(QStringLiteral("--register is given twice"));
         if (a == QLatin1String("--register"))
             registerNew = true;
         else if (a.startsWith(QLatin1String("--")))
@@ -41,7 +43,7 @@ int cmdImport(const Options &o)
         return usageError(QStringLiteral("import needs at least one IMAGE"));
 
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
+    if (!openDatabase(o, dm, true))
         return ExitError;
     return importFiles(dm, images, registerNew);
 }

@@ -12,6 +12,7 @@
 #include <exception>
 #include <functional>
 #include <algorithm>
+#include <set>
 
 namespace cli {
 
@@ -130,6 +131,15 @@ const char *commandWord(int argc, char **argv)
     return "";
 }
 
+// Qt's own warnings (no runtime folder, a painter that could not start) are not
+// the tool's messages, which go through err(); only its critical and fatal
+// messages pass.
+void qtMessages(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        cli::err(message);
+}
+
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 {
     const char *word = commandWord(argc, argv);
@@ -150,11 +160,13 @@ std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    qInstallMessageHandler(qtMessages);
     const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
     QCoreApplication &app = *application;
     using namespace cli;
     Options o;
     QString command;
+    std::set<QString> given;
     QStringList args = app.arguments().mid(1);
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -165,6 +177,8 @@ int main(int argc, char **argv)
         if (a == QLatin1String("--data-dir") || a == QLatin1String("--database")) {
             if (args.isEmpty())
                 return usageError(a + QStringLiteral(" needs a value"));
+            if (!given.insert(a).second)
+                return usageError(a + QStringLiteral(" is given twice"));
             (a == QLatin1String("--data-dir") ? o.dataDir : o.database) = args.takeFirst();
             continue;
         }

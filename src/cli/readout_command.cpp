@@ -11,6 +11,8 @@ int cmdReadout(const Options &o)
 {
     bool registerNew = false;
     for (const QString &a : o.args) {
+        if (a == QLatin1String("--register") && registerNew)
+            return usageError(QStringLiteral("--register is given twice"));
         if (a == QLatin1String("--register"))
             registerNew = true;
         else

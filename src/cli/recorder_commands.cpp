@@ -7,6 +7,8 @@
 #include "recorder/headerblock.h"
 #include "recorder/simulator.h"
 
+#include <set>
+
 namespace cli {
 
 int cmdHeader(const Options &o)
@@ -46,6 +48,7 @@ int cmdSimulate(const Options &o)
 {
     SimulatorOptions options;
     QString outPath;
+    std::set<QString> given;
     const QStringList &args = o.args;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -57,6 +60,8 @@ int cmdSimulate(const Options &o)
         }
         if (i + 1 == args.size())
             return usageError(a + QStringLiteral(" needs a value"));
+        if (!given.insert(a).second)
+            return usageError(a + QStringLiteral(" is given twice"));
         const QString value = args[++i];
         bool ok = false;
         if (a == QLatin1String("--serial")) {

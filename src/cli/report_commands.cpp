@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <set>
 
 namespace cli {
 
@@ -30,6 +31,7 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
                               const QStringList &extra, QStringList &extraValues, bool extrasRequired)
 {
     QString delivery, recorder, from, to;
+    std::set<QString> given;
     extraValues = QStringList(extra.size());
     while (!args.isEmpty()) {
         const QString a = args.takeFirst();
@@ -43,6 +45,8 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
             return usageError(command + QStringLiteral(": unknown argument ") + a);
         if (args.isEmpty())
             return usageError(command + QStringLiteral(": ") + a + QStringLiteral(" needs a value"));
+        if (!given.insert(a).second)
+            return usageError(command + QStringLiteral(": ") + a + QStringLiteral(" is given twice"));
         *target = args.takeFirst();
     }
     for (int i = 0; i < extra.size() && extrasRequired; ++i)
@@ -69,6 +73,19 @@ std::optional<int> parseRange(const QString &command, QStringList args, SampleRa
     return std::nullopt;
 }
 
+bool knownRange(DataModule &dm, const SampleRange &range)
+{
+    return range.byDelivery || knownRecorder(dm, range.recorder);
+}
+
+void sayNoSamples(const SampleRange &range)
+{
+    if (range.byDelivery)
+        err(QStringLiteral("there are no samples in delivery %1").arg(range.delivery));
+    else
+        sayNone(QStringLiteral("samples"), range.recorder, range.start, range.end);
+}
+
 namespace {
 
 QString summaryTime(qint64 msecs)
@@ -86,7 +103,7 @@ int cmdReport(const Options &o)
             parseRange(QStringLiteral("report"), o.args, range, {QStringLiteral("--pdf")}, pdf))
         return *status;
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
+    if (!openDatabase(o, dm) || !knownRange(dm, range))
         return ExitError;
     std::unique_ptr<DeliveryReport> report = range.byDelivery
                                                  ? DeliveryReport::forDelivery(dm, range.delivery)
@@ -101,6 +118,8 @@ int cmdReport(const Options &o)
             .arg(pdf[0])
             .arg(report->layout().pageCount())
             .arg(report->sampleCount()));
+    if (report->sampleCount() == 0)
+        sayNoSamples(range);
     return ExitOk;
 }
 
@@ -111,7 +130,7 @@ int cmdSummary(const Options &o)
     if (const std::optional<int> status = parseRange(QStringLiteral("summary"), o.args, range, {}, none))
         return *status;
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
+    if (!openDatabase(o, dm) || !knownRange(dm, range))
         return ExitError;
     if (range.byDelivery) {
         const std::optional<DeliveryListing> d = readDelivery(dm, range.delivery);
@@ -148,6 +167,8 @@ int cmdSummary(const Options &o)
                         QString::number(d->openings)}
                 .join(tab));
     }
+    if (summary.samples == 0)
+        sayNoSamples(range);
     return ExitOk;
 }
 
@@ -171,7 +192,7 @@ int cmdPrintHeader(const Options &o)
     if ((set && o.args.size() != 2) || (!set && !o.args.isEmpty()))
         return usageError(QStringLiteral("print-header takes no arguments, or --set TEXT"));
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
+    if (!openDatabase(o, dm, set))
         return ExitError;
     if (set) {
         // Lines are separated by line breaks, or by the two characters \n.

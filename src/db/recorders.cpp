@@ -58,6 +58,17 @@ bool recorderExists(DataModule &dm, int number)
     return readRecorder(dm, number).has_value();
 }
 
+bool recorderKnown(DataModule &dm, int number)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select 1 from RDB$DATABASE where exists (select 1 from REJESTRATORY where NR_REJ = :N) "
+                            "or exists (select 1 from DOSTAWY where NR_REJ = :N) "
+                            "or exists (select 1 from POZYCJE where ID_REJ = :N)"));
+    q.param(u"N").setInt(number);
+    q.open();
+    return !q.eof();
+}
+
 QList<RecorderRow> listRecorders(DataModule &dm)
 {
     fb::Query q(dm.database, dm.browseTransaction);

@@ -27,6 +27,9 @@ struct RecorderRow {
 // nothing when absent.
 std::optional<RecorderRow> readRecorder(DataModule &dm, int number);
 bool recorderExists(DataModule &dm, int number);
+// Registered, or with a delivery or a sample stored (a registration deleted
+// leaves its deliveries and samples behind).
+bool recorderKnown(DataModule &dm, int number);
 
 // Every registered recorder, in the order the table gives them.
 QList<RecorderRow> listRecorders(DataModule &dm);

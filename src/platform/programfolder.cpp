@@ -47,16 +47,12 @@ QString folderBesideExecutable(const QString &executableFolder)
     return withTrailingSlash(executableFolder);
 }
 
-QString initProgramFolder(const QString &dataDirOption)
+QString initProgramFolder(const QString &dataDirOption, bool create)
 {
-    QString folder;
-    if (!dataDirOption.isEmpty()) {
-        QDir().mkpath(dataDirOption);
-        folder = QFileInfo(dataDirOption).absoluteFilePath();
-    } else {
-        folder = folderBesideExecutable(QCoreApplication::applicationDirPath());
+    const QString folder = dataDirOption.isEmpty() ? folderBesideExecutable(QCoreApplication::applicationDirPath())
+                                                   : QFileInfo(dataDirOption).absoluteFilePath();
+    if (create)
         QDir().mkpath(folder);
-    }
     setProgramFolder(folder);
     return currentFolder;
 }

@@ -16,9 +16,11 @@ QString userDataFolder();
 // /usr/lib/..., ...) or one the user may not write to.
 QString folderBesideExecutable(const QString &executableFolder);
 
-// Decides the program folder (creating the --data-dir folder when missing) and
-// remembers it for programFolder(). Call once at start, after QCoreApplication.
-QString initProgramFolder(const QString &dataDirOption);
+// Decides the program folder and remembers it for programFolder(). Call once at
+// start, after QCoreApplication. With `create`, a folder that does not exist yet
+// is made: only what writes there (settings, a new database, a recorder's image)
+// makes it; a read leaves the file system as it was.
+QString initProgramFolder(const QString &dataDirOption, bool create = true);
 
 QString programFolder();
 void setProgramFolder(const QString &folder);

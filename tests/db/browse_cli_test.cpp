@@ -52,12 +52,12 @@ protected:
                       {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword()});
     }
 
-    // The output of a successful run.
+    // The output of a successful run; an empty one says so on stderr.
     std::string output(const QStringList &args)
     {
         const auto r = cli(args);
         EXPECT_EQ(r.status, 0) << r.err.constData();
-        EXPECT_TRUE(r.err.isEmpty()) << r.err.constData();
+        EXPECT_EQ(r.err.isEmpty(), !r.out.isEmpty()) << r.err.constData();
         return r.out.toStdString();
     }
 
@@ -152,6 +152,34 @@ TEST_P(CliBrowse, BadArgumentsAreUsageErrorsAndAMissingDatabaseAnError)
                                     {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword()});
         EXPECT_EQ(missing.status, command == QLatin1String("calendar") ? 1 : 2);
         EXPECT_FALSE(missing.err.isEmpty());
+    }
+}
+
+TEST_P(CliBrowse, AnUnknownRecorderAReversedPeriodOrAnEmptyOneIsSaid)
+{
+    const struct {
+        QStringList args;
+        int status;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("deliveries"), QStringLiteral("--recorder"), QStringLiteral("404")}, 1,
+         "there is no recorder 404\n"},
+        {{QStringLiteral("calendar"), QStringLiteral("2021"), QStringLiteral("--recorder"), QStringLiteral("404")}, 1,
+         "there is no recorder 404\n"},
+        {{QStringLiteral("deliveries"), QStringLiteral("--from"), QStringLiteral("2021-03-06 00:00:00"),
+          QStringLiteral("--to"), QStringLiteral("2021-03-05 23:59:59")},
+         1, "the start 2021-03-06 00:00:00 is later than the end 2021-03-05 23:59:59\n"},
+        {{QStringLiteral("deliveries"), QStringLiteral("--recorder"), QStringLiteral("9"), QStringLiteral("--from"),
+          QStringLiteral("2021-03-06 00:00:00")},
+         0, "there are no deliveries of recorder 9 from 2021-03-06 00:00:00\n"},
+        {{QStringLiteral("calendar"), QStringLiteral("2021"), QStringLiteral("4")}, 0,
+         "there are no deliveries from 2021-04-01 00:00:00 to 2021-04-30 23:59:59\n"},
+    };
+    for (const auto &c : cases) {
+        const auto r = cli(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(r.err.toStdString(), c.message);
+        EXPECT_TRUE(r.out.isEmpty());
     }
 }
 

@@ -3,6 +3,7 @@
 #include "support/testsupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -54,6 +55,35 @@ TEST(CliInitDb, ADatabaseMadeUnderAPrivateMaskIsNotReadableByOthers)
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A command that only reads leaves a missing program folder missing; only one
+// that writes (init-db) makes it.
+TEST(CliDataFolder, OnlyACommandThatWritesMakesIt)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("missing/data"));
+    const QStringList reads[] = {
+        {QStringLiteral("deliveries")},
+        {QStringLiteral("calendar"), QStringLiteral("2024")},
+        {QStringLiteral("upgrade")},
+        {QStringLiteral("print-header")},
+        {QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("1")},
+        {QStringLiteral("export"), QStringLiteral("1"), dir.filePath(QStringLiteral("out.txt"))},
+        {QStringLiteral("report"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--pdf"),
+         dir.filePath(QStringLiteral("out.pdf"))},
+        {QStringLiteral("chart"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--png"),
+         dir.filePath(QStringLiteral("out.png"))},
+    };
+    for (const QStringList &args : reads) {
+        const auto r = runCli(QStringList{QStringLiteral("--data-dir"), data} + args, serverEnv());
+        EXPECT_EQ(r.status, 1) << args.join(QLatin1Char(' ')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))))
+            << args.join(QLatin1Char(' ')).toStdString();
+    }
+    const auto init = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
+    EXPECT_EQ(init.status, 0) << init.err.constData();
+    EXPECT_TRUE(QFileInfo(data).isDir());
 }
 
 class CliDatabase : public testsupport::EngineTest {};
@@ -108,6 +138,20 @@ TEST(CliUsage, MistakesGiveStatusTwo)
         {QStringLiteral("--colour"), QStringLiteral("init-db")},
         {QStringLiteral("init-db"), QStringLiteral("extra")},
         {QStringLiteral("upgrade"), QStringLiteral("extra")},
+        // An option given twice.
+        {QStringLiteral("--database"), QStringLiteral("a.fdb"), QStringLiteral("--database"), QStringLiteral("b.fdb"),
+         QStringLiteral("upgrade")},
+        {QStringLiteral("deliveries"), QStringLiteral("--recorder"), QStringLiteral("1"), QStringLiteral("--recorder"),
+         QStringLiteral("2")},
+        {QStringLiteral("calendar"), QStringLiteral("2024"), QStringLiteral("--recorder"), QStringLiteral("1"),
+         QStringLiteral("--recorder"), QStringLiteral("2")},
+        {QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--delivery"),
+         QStringLiteral("2")},
+        {QStringLiteral("chart"), QStringLiteral("--delivery"), QStringLiteral("1"), QStringLiteral("--png"),
+         QStringLiteral("a.png"), QStringLiteral("--png"), QStringLiteral("b.png")},
+        {QStringLiteral("import"), QStringLiteral("--register"), QStringLiteral("--register"), QStringLiteral("x.bin")},
+        {QStringLiteral("simulate"), QStringLiteral("x.bin"), QStringLiteral("--days"), QStringLiteral("1"),
+         QStringLiteral("--days"), QStringLiteral("2")},
     };
     for (const QStringList &args : cases) {
         const auto r = runCli(args);

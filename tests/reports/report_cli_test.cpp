@@ -121,6 +121,38 @@ TEST_P(ReportCli, RefusesAMissingDeliveryAndAStartAfterTheEnd)
     EXPECT_FALSE(QFile::exists(file("x.txt")));
 }
 
+// A recorder the database knows nothing of is an error; a period without
+// samples is not, but it is said on stderr (the report and the chart are still
+// written, empty). No Qt warnings reach stderr, also without a runtime folder.
+TEST_P(ReportCli, AnUnknownRecorderIsAnErrorAndAnEmptyPeriodIsSaid)
+{
+    const auto period = [](const char *recorder, const char *from, const char *to) {
+        return QStringList{QStringLiteral("--recorder"), QLatin1String(recorder), QStringLiteral("--from"),
+                           QLatin1String(from), QStringLiteral("--to"), QLatin1String(to)};
+    };
+    const QStringList outputs[] = {
+        {QStringLiteral("summary")},
+        {QStringLiteral("report"), QStringLiteral("--pdf"), file("r.pdf")},
+        {QStringLiteral("chart"), QStringLiteral("--png"), file("c.png")},
+    };
+    const auto run = [&](const QStringList &args) {
+        return runCli(QStringList{QStringLiteral("--database"), db->connectionString()} + args,
+                      {QStringLiteral("KRIOTRAKR_PASSWORD=") + testsupport::serverPassword(),
+                       QStringLiteral("XDG_RUNTIME_DIR=")});
+    };
+    for (const QStringList &command : outputs) {
+        const std::string name = command.first().toStdString();
+        const auto unknown = run(command + period("404", "2024-06-01 00:00:00", "2024-06-02 00:00:00"));
+        EXPECT_EQ(unknown.status, 1) << name;
+        EXPECT_EQ(unknown.err.toStdString(), "there is no recorder 404\n") << name;
+        const auto empty = run(command + period("501", "2024-06-02 00:00:00", "2024-06-02 23:59:59"));
+        EXPECT_EQ(empty.status, 0) << name;
+        EXPECT_EQ(empty.err.toStdString(),
+                  "there are no samples of recorder 501 from 2024-06-02 00:00:00 to 2024-06-02 23:59:59\n")
+            << name;
+    }
+}
+
 TEST_P(ReportCli, SummaryOfPlainMinuteSamples)
 {
     // Probe 3 reads -300 throughout (no reading); doors 2 to 4 are not fitted.
