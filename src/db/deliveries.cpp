@@ -127,7 +127,8 @@ QString recorderCondition(const QString &alias, int recorderFilter)
 const QString &listingSelect()
 {
     static const QString sql =
-        QStringLiteral("select m.ID_DOSTAWY, m.NR_REJ, r.NAZWA, m.DATA_START, m.DATA_KONIEC, m.NR_DOSTAWY_DRUK, ") +
+        QStringLiteral("select m.ID_DOSTAWY, m.NR_REJ, ") + fb::storedText(QStringLiteral("r.NAZWA"), 100, QStringLiteral("NAZWA")) +
+        QStringLiteral(", m.DATA_START, m.DATA_KONIEC, m.NR_DOSTAWY_DRUK, ") +
         minutesOf(QStringLiteral("m.")) +
         QStringLiteral(" as MINUTY from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ");
     return sql;

@@ -154,6 +154,56 @@ QByteArray connectionBytes(const QString &text)
     return b;
 }
 
+// Character set number of the engine's binary strings.
+constexpr unsigned kCharSetOctets = 1;
+
+// The characters of Windows-1250 at the bytes 0x80 to 0xFF (U+FFFD where it has none).
+constexpr char16_t kWindows1250High[128] = {
+    0x20AC, 0xFFFD, 0x201A, 0xFFFD, 0x201E, 0x2026, 0x2020, 0x2021,
+    0xFFFD, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0xFFFD, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0xFFFD, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+// A text as stored (see storedText()). UTF-8, the storage of a UNICODE_FSS or
+// UTF8 column: each character that the connection's WIN1250 has stands for
+// that byte of Windows-1251, the text our workstations store through it; any
+// other character was stored in real Unicode by another program and is taken as
+// it is. Other bytes (a column of character set NONE or WIN1250) are the
+// Windows-1251 text as it was sent.
+QString fromStoredBytes(QByteArrayView bytes)
+{
+    static const QHash<char16_t, QChar> ours = [] {
+        QHash<char16_t, QChar> map;
+        for (int b = 0x80; b <= 0xFF; ++b) {
+            const char byte = char(b);
+            if (kWindows1250High[b - 0x80] != 0xFFFD)
+                map.insert(kWindows1250High[b - 0x80], fromWindows1251(QByteArrayView(&byte, 1)).at(0));
+        }
+        return map;
+    }();
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError())
+        return fromWindows1251(bytes);
+    for (QChar &c : text)
+        if (c.unicode() >= 0x80)
+            c = ours.value(c.unicode(), c);
+    return text;
+}
+
 QByteArray readBlob(IAttachment *att, ITransaction *tra, ISC_QUAD id)
 {
     Status st;
@@ -239,6 +289,14 @@ bool DbError::isLoginError() const
 bool DbError::isFileAccessError() const
 {
     return has(isc_io_error);
+}
+
+QString storedText(const QString &column, int length, const QString &alias)
+{
+    return QStringLiteral("cast(%1 as varchar(%2) character set octets) as %3")
+        .arg(column)
+        .arg(length * 4)
+        .arg(alias.isEmpty() ? column : alias);
 }
 
 void shutdownClient()
@@ -998,6 +1056,7 @@ QString Field::toString() const
     switch (c.type) {
     case SQL_TEXT:
     case SQL_VARYING:
+        return c.charSet == kCharSetOctets ? fromStoredBytes(toBytes()) : fromWindows1251(toBytes());
     case SQL_BLOB: return fromWindows1251(toBytes());
     case SQL_TIMESTAMP:
     case SQL_TYPE_DATE:

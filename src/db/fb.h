@@ -170,7 +170,7 @@ public:
     int toInt() const { return int(toInt64()); }
     double toDouble() const;
     QDateTime toDateTime() const;  // naive; NULL reads as an invalid QDateTime
-    QString toString() const;      // texts and text blobs; NULL reads as ""
+    QString toString() const;      // texts (see storedText()) and text blobs; NULL reads as ""
     QByteArray toBytes() const;    // the bytes of a text or blob as they crossed the connection
     const Column &column() const;
 
@@ -253,6 +253,16 @@ private:
     bool m_eof = true;
     qint64 m_rowCount = 0;
 };
+
+// A select-list item that reads a text column (VARCHAR(length) at most) as the
+// bytes stored, under the column's name or the alias: the engine would turn
+// them into the connection's WIN1250 characters and refuse a whole row for a
+// character that another program stored in real Unicode ("Грузовик 7" through
+// a UTF8 or WIN1251 connection). Field::toString() reads such a column as our
+// workstations' Windows-1251 text where WIN1250 has the character, and as the
+// stored character where it has none. A text blob read this way is a text of
+// `length` characters at most.
+QString storedText(const QString &column, int length, const QString &alias = QString());
 
 // Translates ":NAME" parameters to "?" outside string literals, quoted names and
 // comments; names are returned upper-cased in order of appearance.

@@ -5,7 +5,9 @@
 std::optional<QString> readPrintoutHeader(DataModule &dm)
 {
     fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select * from wydruki"));
+    // The header's few lines, read as stored (a text of 8,000 characters at most).
+    q.setSql(QStringLiteral("select NR, ") + fb::storedText(QStringLiteral("NAGLOWEK"), 8000) +
+             QStringLiteral(" from WYDRUKI"));
     q.open();
     if (q.eof())
         return std::nullopt;

@@ -32,6 +32,22 @@ RecorderRow rowOf(const fb::Query &q)
     return row;
 }
 
+// The columns of a recorder row ("select *"), its texts read as stored.
+const QString &recorderColumns()
+{
+    static const QString columns = [] {
+        QStringList c{QStringLiteral("NR_REJ"), fb::storedText(QStringLiteral("NAZWA"), 100),
+                      fb::storedText(QStringLiteral("REJESTRACJA"), 15), fb::storedText(QStringLiteral("NR_NACZEPY"), 30)};
+        for (int i = 1; i <= 4; ++i)
+            c << fb::storedText(QStringLiteral("NAZWAK%1").arg(i), 100);
+        c << fb::storedText(QStringLiteral("TYP_REJ"), 50);
+        for (int i = 1; i <= 4; ++i)
+            c << fb::storedText(QStringLiteral("NAZWAD%1").arg(i), 100);
+        return c.join(QStringLiteral(", "));
+    }();
+    return columns;
+}
+
 // Runs an insert or update of a recorder row with its values bound.
 bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
 {
@@ -46,7 +62,8 @@ bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
 std::optional<RecorderRow> readRecorder(DataModule &dm, int number)
 {
     fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select * from REJESTRATORY where NR_REJ=") + QString::number(number));
+    q.setSql(QStringLiteral("select ") + recorderColumns() + QStringLiteral(" from REJESTRATORY where NR_REJ=") +
+             QString::number(number));
     q.open();
     if (q.eof())
         return std::nullopt;
@@ -72,7 +89,7 @@ bool recorderKnown(DataModule &dm, int number)
 QList<RecorderRow> listRecorders(DataModule &dm)
 {
     fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select * from rejestratory"));
+    q.setSql(QStringLiteral("select ") + recorderColumns() + QStringLiteral(" from rejestratory"));
     QList<RecorderRow> rows;
     for (q.open(); !q.eof(); q.next())
         rows << rowOf(q);
@@ -82,7 +99,7 @@ QList<RecorderRow> listRecorders(DataModule &dm)
 QList<RecorderRow> listRecordersByName(DataModule &dm)
 {
     fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select *  from REJESTRATORY order by NAZWA"));
+    q.setSql(QStringLiteral("select ") + recorderColumns() + QStringLiteral(" from REJESTRATORY order by NAZWA"));
     QList<RecorderRow> rows;
     for (q.open(); !q.eof(); q.next())
         rows << rowOf(q);

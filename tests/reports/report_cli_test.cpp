@@ -1,5 +1,9 @@
 // The report commands of kriotrakr-cli, run as a user would run them.
+#include "core/codepage1251.h"
 #include "core/walltime.h"
+#include "db/deliveries.h"
+#include "db/printoutheader.h"
+#include "db/recorders.h"
 #include "reportfixture.h"
 #include "reports/textexport.h"
 #include "support/testsupport.h"
@@ -151,6 +155,49 @@ TEST_P(ReportCli, AnUnknownRecorderIsAnErrorAndAnEmptyPeriodIsSaid)
                   "there are no samples of recorder 501 from 2024-06-02 00:00:00 to 2024-06-02 23:59:59\n")
             << name;
     }
+}
+
+// Texts that another program stored in real Unicode, through a UTF8 or a WIN1251
+// connection, read as they are beside the names our workstations store (as
+// Windows-1251 bytes through WIN1250), in every listing, report, chart and export.
+TEST_P(ReportCli, TextsStoredInUnicodeByAnotherProgramReadEverywhere)
+{
+    // The bytes of "Грузовик 7" in UTF-8, of "Датчик" and "Шапка" in Windows-1251.
+    db->exec({QStringLiteral("update REJESTRATORY set NAZWA = cast(x'D093D180D183D0B7D0BED0B2D0B8D0BA2037' as "
+                             "varchar(100) character set utf8), NAZWAK2 = cast(x'C4E0F2F7E8EA' as varchar(100) "
+                             "character set win1251) where NR_REJ = 501"),
+              QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, cast(x'D8E0EFEAE00D0A' as varchar(10) "
+                             "character set win1251))")});
+    db->connect(dm);
+    const std::optional<RecorderRow> row = readRecorder(dm, kRecorder);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->name, QStringLiteral("Грузовик 7"));
+    EXPECT_EQ(row->probeNames[0], QStringLiteral("Камера 1"));  // stored by us
+    EXPECT_EQ(row->probeNames[1], QStringLiteral("Датчик"));
+    EXPECT_EQ(readDeliveries(dm, kRecorder, {}, {}).value(0).recorderName, QStringLiteral("Грузовик 7"));
+    EXPECT_EQ(readPrintoutHeader(dm), QStringLiteral("Шапка\r\n"));
+    dm.database.close();
+
+    const auto deliveries = cli({QStringLiteral("deliveries")});
+    EXPECT_EQ(deliveries.status, 0) << deliveries.err.constData();
+    EXPECT_TRUE(deliveries.out.contains("\tГрузовик 7\t")) << deliveries.out.constData();
+    const auto summary = cli({QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("1")});
+    EXPECT_EQ(summary.status, 0) << summary.err.constData();
+    EXPECT_TRUE(summary.out.contains("probe\t2\tДатчик\t")) << summary.out.constData();
+    const auto report = cli({QStringLiteral("report"), QStringLiteral("--delivery"), QStringLiteral("1"),
+                             QStringLiteral("--pdf"), file("u.pdf")});
+    ASSERT_EQ(report.status, 0) << report.err.constData();
+    const QString page = pdfPages(file("u.pdf")).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Шапка")) && page.contains(QStringLiteral("Грузовик 7")) &&
+                page.contains(QStringLiteral("Датчик")))
+        << page.toStdString();
+    const auto chart = cli({QStringLiteral("chart"), QStringLiteral("--delivery"), QStringLiteral("1"),
+                            QStringLiteral("--png"), file("u.png")});
+    EXPECT_EQ(chart.status, 0) << chart.err.constData();
+    const auto exported = cli({QStringLiteral("export"), QStringLiteral("1"), file("u.txt")});
+    EXPECT_EQ(exported.status, 0) << exported.err.constData();
+    EXPECT_TRUE(fromWindows1251(readFile(file("u.txt"))).startsWith(
+        QStringLiteral("Дата и время измерения\tКамера 1\tДатчик\t")));
 }
 
 TEST_P(ReportCli, SummaryOfPlainMinuteSamples)
