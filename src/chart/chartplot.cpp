@@ -1,6 +1,7 @@
 #include "chart/chartplot.h"
 
 #include "core/outputfile.h"
+#include "core/plaintext.h"
 #include "core/walltime.h"
 #include "db/deliveries.h"
 #include "db/printoutheader.h"
@@ -131,7 +132,7 @@ void Plot::showChart(ChartData &data)
     m_chart.titleLines = data.titleLines;
     m_chart.leftLow = data.leftLow;
     m_chart.leftHigh = data.leftHigh;
-    m_title->setText(data.titleLines.join(QLatin1Char('\n')));
+    m_title->setText(linesText(data.titleLines.join(QLatin1Char('\n'))));  // a font draws controls as boxes
     legend->clearItems();
     for (size_t k = 0; k < 4; ++k) {
         ProbeSeries &p = data.probes[k];
@@ -139,11 +140,11 @@ void Plot::showChart(ChartData &data)
         g.line->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
         g.marks->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
         takeSeries(g, p);
-        g.line->setName(p.name);
+        g.line->setName(oneLineText(p.name));
         setProbeShown(g, p.present);
         if (p.present)
             g.line->addToLegend();
-        m_chart.probes[k].name = p.name;
+        m_chart.probes[k].name = oneLineText(p.name);
         m_chart.probes[k].present = p.present;
         m_chart.probes[k].rightAxis = p.rightAxis;
     }

@@ -2,6 +2,7 @@
 #include "cli/commands.h"
 
 #include "core/calendar.h"
+#include "core/plaintext.h"
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
@@ -116,7 +117,7 @@ int cmdDeliveries(const Options &o)
         return ExitError;
     const QVector<DeliveryListing> deliveries = readDeliveries(dm, recorder, from, to);
     for (const DeliveryListing &d : deliveries)
-        out(QStringList{QString::number(d.id), QString::number(d.recorder), d.recorderName, timeText(d.start),
+        out(QStringList{QString::number(d.id), QString::number(d.recorder), oneLineText(d.recorderName), timeText(d.start),
                         timeText(d.end), d.printNumber ? QString::number(*d.printNumber) : QString(),
                         QString::number(d.minutes)}
                 .join(QLatin1Char('\t')));

@@ -3,6 +3,7 @@
 #include "cli/commands.h"
 
 #include "core/outputfile.h"
+#include "core/plaintext.h"
 #include "recorder/configblock.h"
 #include "recorder/headerblock.h"
 #include "recorder/simulator.h"
@@ -17,7 +18,7 @@ int cmdHeader(const Options &o)
         return usageError(QStringLiteral("header takes one image file"));
     const HeaderBlock header = readHeaderBlock(o.args[0]);
     for (const HeaderField &f : headerFields())
-        out(f.name + QLatin1Char('=') + header.displayValue(f));
+        out(f.name + QLatin1Char('=') + oneLineText(header.displayValue(f)));
     return ExitOk;
 }
 

@@ -3,6 +3,7 @@
 // print-header (show or set the printout header).
 #include "cli/commands.h"
 
+#include "core/plaintext.h"
 #include "core/walltime.h"
 #include "db/deliveries.h"
 #include "db/datamodule.h"
@@ -148,7 +149,7 @@ int cmdSummary(const Options &o)
     for (const std::optional<ProbeSummary> &p : summary.probes) {
         if (!p)
             continue;
-        const QString name = recorder ? recorder->probeNames[size_t(p->probe)] : QString();
+        const QString name = recorder ? oneLineText(recorder->probeNames[size_t(p->probe)]) : QString();
         // A probe with alarm time on -100 values alone has no extremes or mean.
         const bool read = p->readings > 0;
         const auto number = [](double value) { return plainDecimalText(value, 2); };
@@ -162,7 +163,8 @@ int cmdSummary(const Options &o)
     for (const std::optional<DoorSummary> &d : summary.doors) {
         if (!d)
             continue;
-        const QString name = doorLabel(recorder ? recorder->doorNames[size_t(d->door)] : QString(), d->door);
+        const QString name =
+            oneLineText(doorLabel(recorder ? recorder->doorNames[size_t(d->door)] : QString(), d->door));
         out(QStringList{QStringLiteral("door"), QString::number(d->door + 1), name, QString::number(d->openSecs),
                         QString::number(d->openings)}
                 .join(tab));
@@ -206,7 +208,7 @@ int cmdPrintHeader(const Options &o)
     }
     QString text = readPrintoutHeader(dm).value_or(QString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::fputs(text.toUtf8().constData(), stdout);
+    std::fputs(linesText(text).toUtf8().constData(), stdout);
     return ExitOk;
 }
 

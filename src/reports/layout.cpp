@@ -1,5 +1,7 @@
 #include "reports/layout.h"
 
+#include "core/plaintext.h"
+
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
@@ -45,11 +47,22 @@ bool blank(const QString &text)
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c == QLatin1Char(' '); });
 }
 
+// Stored texts in the bands (names, the printout header) may hold control
+// characters, which a font draws as boxes: they are drawn as spaces.
+QVector<Band> withoutControls(QVector<Band> bands)
+{
+    for (Band &band : bands)
+        for (TextBox &box : band.texts)
+            box.text = linesText(box.text);
+    return bands;
+}
+
 } // namespace
 
 Layout::Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVector<Band> trailing,
                const RowSource &rows)
-    : m_page(page), m_leading(std::move(leading)), m_detail(std::move(detail)), m_trailing(std::move(trailing)),
+    : m_page(page), m_leading(withoutControls(std::move(leading))), m_detail(std::move(detail)),
+      m_trailing(withoutControls(std::move(trailing))),
       m_rows(rows)
 {
     const double width = m_page.paper.width() - m_page.margins.left() - m_page.margins.right();
@@ -63,7 +76,7 @@ Layout::Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVecto
 void Layout::setTrailing(QVector<Band> trailing)
 {
     const double width = m_page.paper.width() - m_page.margins.left() - m_page.margins.right();
-    m_trailing = std::move(trailing);
+    m_trailing = withoutControls(std::move(trailing));
     m_trailingHeights.clear();
     for (const Band &b : m_trailing)
         m_trailingHeights << bandHeight(b, width);

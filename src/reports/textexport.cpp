@@ -3,6 +3,7 @@
 #include "core/codepage1251.h"
 #include "core/error.h"
 #include "core/outputfile.h"
+#include "core/plaintext.h"
 #include "core/walltime.h"
 #include "db/deliveries.h"
 #include "db/recorders.h"
@@ -29,7 +30,7 @@ void exportDeliveryText(DataModule &dm, int id, const QString &path)
     const QLatin1Char tab('\t');
     QString line = QStringLiteral("Дата и время измерения") + tab;
     for (int i = 0; i < 4; ++i)
-        line += (recorder ? recorder->probeNames[size_t(i)] : QString()) + tab;
+        line += (recorder ? oneLineText(recorder->probeNames[size_t(i)]) : QString()) + tab;
     for (int i = 1; i <= 4; ++i)
         line += defaultDoorLabel(i - 1) + tab;
     QByteArray bytes = toWindows1251(line) + "\r\n";

@@ -200,6 +200,42 @@ TEST_P(ReportCli, TextsStoredInUnicodeByAnotherProgramReadEverywhere)
         QStringLiteral("Дата и время измерения\tКамера 1\tДатчик\t")));
 }
 
+// Names and a header holding a tab, line ends and an escape sequence: in the
+// tab-separated and terminal output each control character is a space, so the
+// columns stay where they are and nothing reaches the terminal; the report draws
+// spaces for them too.
+TEST_P(ReportCli, ControlCharactersOfStoredTextsBecomeSpaces)
+{
+    db->exec({QStringLiteral("update REJESTRATORY set NAZWA = 'Truck' || ascii_char(9) || '7' || ascii_char(27) || "
+                             "'[2J', NAZWAK1 = 'Front' || ascii_char(13) || ascii_char(10) || 'left', NAZWAD1 = "
+                             "'Rear' || ascii_char(27) || '[31m' where NR_REJ = 501"),
+              QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, 'Cold' || ascii_char(9) || 'chain' || "
+                             "ascii_char(27) || '[H' || ascii_char(13) || ascii_char(10) || 'Line 2' || "
+                             "ascii_char(13) || ascii_char(10))")});
+    const auto deliveries = cli({QStringLiteral("deliveries")});
+    EXPECT_EQ(deliveries.out, "1\t501\tTruck 7 [2J\t2024-06-01 08:00:00\t2024-06-01 09:00:00\t\t60\n");
+    const auto summary = cli({QStringLiteral("summary"), QStringLiteral("--delivery"), QStringLiteral("1")});
+    const QList<QByteArray> lines = summary.out.split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines.first().startsWith("probe\t1\tFront  left\t61\t")) << summary.out.constData();
+    EXPECT_TRUE(summary.out.contains("\ndoor\t1\tRear [31m\t")) << summary.out.constData();
+    for (const QByteArray &line : lines)
+        EXPECT_TRUE(line.isEmpty() || line.count('\t') == (line.startsWith("probe") ? 11 : 4)) << line.constData();
+    EXPECT_EQ(cli({QStringLiteral("print-header")}).out, "Cold chain [H\nLine 2\n");
+
+    const auto exported = cli({QStringLiteral("export"), QStringLiteral("1"), file("c.txt")});
+    ASSERT_EQ(exported.status, 0) << exported.err.constData();
+    EXPECT_TRUE(readFile(file("c.txt")).startsWith(toWindows1251(QStringLiteral("Дата и время измерения\tFront  left\t\t\t\tД 1\t"))));
+
+    const auto report = cli({QStringLiteral("report"), QStringLiteral("--delivery"), QStringLiteral("1"),
+                             QStringLiteral("--pdf"), file("c.pdf")});
+    ASSERT_EQ(report.status, 0) << report.err.constData();
+    const QString page = pdfPages(file("c.pdf")).value(0);
+    EXPECT_TRUE(page.contains(QStringLiteral("Cold chain [H")) && page.contains(QStringLiteral("Truck 7 [2J")))
+        << page.toStdString();
+    EXPECT_FALSE(page.contains(QChar(27)));
+}
+
 TEST_P(ReportCli, SummaryOfPlainMinuteSamples)
 {
     // Probe 3 reads -300 throughout (no reading); doors 2 to 4 are not fitted.

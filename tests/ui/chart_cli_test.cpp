@@ -1,6 +1,7 @@
 // The chart command of kriotrakr-cli: the lines drawn where the data says, the
 // file formats and sizes, and its exit statuses.
 #include "../reports/reportfixture.h"
+#include "chart/chartplot.h"
 #include "core/walltime.h"
 #include "support/testsupport.h"
 
@@ -180,5 +181,24 @@ TEST_P(ChartCli, ADeviceThatTakesNothingFailsEveryOutput)
 }
 
 INSTANTIATE_ON_EACH_ENGINE(ChartCli);
+
+// The chart's title and legend draw a space for each control character of a
+// stored name or header line (a font would draw a box).
+TEST(ChartTexts, ControlCharactersOfStoredNamesAreDrawnAsSpaces)
+{
+    chart::ChartData data;
+    data.from = wallTime(QDate(2024, 6, 1), QTime(8, 0));
+    data.to = data.from.addSecs(60);
+    data.titleLines = {QStringLiteral("Cold\tchain\x1b[H"), QStringLiteral("Название:       Truck\r7")};
+    data.probes[0].name = QStringLiteral("Front\nleft");
+    data.probes[0].present = true;
+    data.probes[0].keys = {chart::axisTime(data.from)};
+    data.probes[0].values = {1};
+    chart::Plot plot;
+    plot.showChart(data);
+    EXPECT_EQ(plot.title()->text(), QStringLiteral("Cold chain [H\nНазвание:       Truck 7"));
+    EXPECT_EQ(plot.probeGraph(0)->name(), QStringLiteral("Front left"));
+    EXPECT_EQ(plot.chart().probes[0].name, QStringLiteral("Front left"));
+}
 
 } // namespace
