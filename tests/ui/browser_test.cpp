@@ -154,7 +154,7 @@ TEST(MonthCalendar, ACountOfAnyLengthStaysReadableOnItsMarkInsideItsCell)
         }
     }
 }
-TEST(MonthCalendar, AClickOpensADayOfTheMonthAndNothingForADayOfAnotherMonth)
+TEST(MonthCalendar, AClickOpensTheDayOfItsCellAlsoInANeighbouringMonth)
 {
     MonthCalendar calendar(MonthCalendar::Size::Large);
     calendar.showMonth(2023, 1, {{QDate(2023, 1, 3), 1, 10}});
@@ -164,7 +164,12 @@ TEST(MonthCalendar, AClickOpensADayOfTheMonthAndNothingForADayOfAnotherMonth)
     click(calendar.cell(0).cell);           // 26 December
     click(calendar.cell(8).cell);           // 3 January, under its count
     click(calendar.cell(40).cell);          // 4 February
-    EXPECT_EQ(clicked, QList<QDate>{QDate(2023, 1, 3)});
+    EXPECT_EQ(clicked, (QList<QDate>{QDate(2022, 12, 26), QDate(2023, 1, 3), QDate(2023, 2, 4)}));
+    // A calendar showing no month yet opens nothing.
+    MonthCalendar empty(MonthCalendar::Size::Small);
+    QObject::connect(&empty, &MonthCalendar::dayClicked, [&](int y, int m, int d) { clicked << QDate(y, m, d); });
+    click(empty.cell(3).cell);
+    EXPECT_EQ(clicked.size(), 3);
 }
 
 TEST(CardFlow, RowsHoldTheCardsThatFitCompletely)
