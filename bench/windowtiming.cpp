@@ -3,6 +3,7 @@
 #include "chart/chartplot.h"
 #include "db/datamodule.h"
 #include "ui/chartwindow.h"
+#include "ui/datasource.h"
 #include "ui/daypage.h"
 #include "ui/deliverybrowser.h"
 #include "ui/deliverycard.h"
@@ -60,7 +61,8 @@ protected:
 
 DayPageTimes timeDayPage(int recorderFilter, const QDate &day)
 {
-    DeliveryBrowser browser(recorderFilter);
+    DatabaseSource source(dataModule());
+    DeliveryBrowser browser(recorderFilter, source);
     browser.resize(1400, 1000);
     browser.show();
     while (!browser.started() || browser.busy())

@@ -37,6 +37,7 @@ struct ChartData {
     QDateTime from;  // the time axis, from `from` to `to`
     QDateTime to;
     QStringList titleLines;
+    QString documentTitle;  // the name its print job carries
     std::array<ProbeSeries, 4> probes;
     double leftLow = 0;  // the temperature axis: the extremes with 2 degrees on each side
     double leftHigh = 0;

@@ -9,6 +9,7 @@
 #include "recorder/presentation.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPdfWriter>
 
 namespace chart {
@@ -35,15 +36,20 @@ QColor probeColour(int k)
     return colours[k];
 }
 
-ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+namespace {
+
+ChartData load(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to, bool period)
 {
     ChartData chart;
     chart.from = from;
     chart.to = to;
     chart.titleLines = headerLines(readPrintoutHeader(dm).value_or(QString()));
-    chart.titleLines << tripLine(tripLabel(), from, to);  // for a period too
+    chart.titleLines << tripLine(period ? periodLabel() : tripLabel(), from, to);
     const std::optional<RecorderRow> row = readRecorder(dm, recorder);
-    chart.titleLines << nameLine(row ? row->name : QString());
+    const QString name = row ? row->name : QString();
+    chart.titleLines << nameLine(name);
+    chart.documentTitle =
+        period ? periodDocumentTitle(name, recorder, from, to) : deliveryDocumentTitle(name, recorder, from);
     chart.samples = readSamples(dm, recorder, from, to);
     buildSeries(chart, chart.samples, row ? row->probeNames : std::array<QString, 4>{});
     for (int k = 0; k < 4; ++k)
@@ -51,12 +57,19 @@ ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const 
     return chart;
 }
 
+} // namespace
+
+ChartData loadPeriod(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    return load(dm, recorder, from, to, true);
+}
+
 std::optional<ChartData> loadDelivery(DataModule &dm, int id)
 {
     const std::optional<DeliveryListing> d = readDelivery(dm, id);
     if (!d)
         return std::nullopt;
-    return loadPeriod(dm, d->recorder, d->start, chartPeriodEnd(d->start, d->end, wallTimeNow()));
+    return load(dm, d->recorder, d->start, chartPeriodEnd(d->start, d->end, wallTimeNow()), false);
 }
 
 ProbeGraphs addProbeGraphs(QCustomPlot *plot, const QPen &pen)
@@ -99,7 +112,8 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent)
     plotLayout()->addElement(0, 0, m_title);
 
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
-    ticker->setDateTimeFormat(QStringLiteral("yyyy-MM-dd hh:mm"));
+    // The user's own way of writing a date: "13.11.2026 14:00" in Russian.
+    ticker->setDateTimeFormat(QLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm"));
     ticker->setDateTimeSpec(Qt::UTC);  // the times are naive wall-clock values
     xAxis->setTicker(ticker);
     xAxis->setTickLabelFont(arialBold(11));
@@ -119,10 +133,40 @@ Plot::Plot(QWidget *parent) : QCustomPlot(parent)
 
     for (int k = 0; k < 4; ++k)
         m_graphs[size_t(k)] = addProbeGraphs(this, QPen(probeColour(k), 1));
+    // The legend in a row of its own under the plot, where it covers no curve.
     legend->setVisible(true);
     legend->setFont(arialBold(11));
-    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    axisRect()->insetLayout()->take(legend);
+    plotLayout()->addElement(2, 0, legend);
+    plotLayout()->setRowStretchFactor(2, 0.001);
+
+    // Said in the plot where a range has no reading at all.
+    m_noData = new QCPItemText(this);
+    m_noData->position->setType(QCPItemPosition::ptAxisRectRatio);
+    m_noData->position->setCoords(0.5, 0.5);
+    m_noData->setText(noDataText());
+    m_noData->setFont(arialBold(16));
+    m_noData->setColor(QColor(90, 90, 90));
+    m_noData->setVisible(false);
     connect(this, &QCustomPlot::beforeReplot, this, [this] { updatePointMarks(); });
+}
+
+// The legend lists the probes shown, in their order, each name cut with "…"
+// where it would crowd the others out.
+void Plot::updateLegend()
+{
+    legend->clearItems();
+    const QFontMetrics metrics(legend->font());
+    for (size_t k = 0; k < 4; ++k) {
+        QCPGraph *line = m_graphs[k].line;
+        if (!line->visible())
+            continue;
+        line->setName(metrics.elidedText(m_chart.probes[k].name, Qt::ElideRight, kLegendNameWidth));
+        line->addToLegend();
+    }
+    legend->setVisible(legend->itemCount() > 0);
 }
 
 void Plot::showChart(ChartData &data)
@@ -130,32 +174,36 @@ void Plot::showChart(ChartData &data)
     m_chart.from = data.from;
     m_chart.to = data.to;
     m_chart.titleLines = data.titleLines;
+    m_chart.documentTitle = data.documentTitle;
     m_chart.leftLow = data.leftLow;
     m_chart.leftHigh = data.leftHigh;
     m_title->setText(linesText(data.titleLines.join(QLatin1Char('\n'))));  // a font draws controls as boxes
-    legend->clearItems();
+    bool anyReading = false;
     for (size_t k = 0; k < 4; ++k) {
         ProbeSeries &p = data.probes[k];
         const ProbeGraphs &g = m_graphs[k];
         g.line->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
         g.marks->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
         takeSeries(g, p);
-        g.line->setName(oneLineText(p.name));
         setProbeShown(g, p.present);
-        if (p.present)
-            g.line->addToLegend();
         m_chart.probes[k].name = oneLineText(p.name);
         m_chart.probes[k].present = p.present;
         m_chart.probes[k].rightAxis = p.rightAxis;
+        anyReading = anyReading || p.present;
     }
-    legend->setVisible(legend->itemCount() > 0);
+    updateLegend();
     yAxis2->setVisible(m_chart.anyRightAxis());
+    // No reading in the range: the note instead of a made-up temperature scale.
+    m_noData->setVisible(!anyReading);
+    yAxis->setTickLabels(anyReading);
+    yAxis->setTicks(anyReading);
     showWholeRange();
 }
 
 void Plot::showProbe(int k, bool shown)
 {
     setProbeShown(m_graphs[size_t(k)], shown && m_chart.probes[size_t(k)].present);
+    updateLegend();
 }
 
 void Plot::showWholeRange()

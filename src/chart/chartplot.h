@@ -50,6 +50,8 @@ public:
     // Shows or hides probe k's line and marks (a probe without readings stays hidden).
     void showProbe(int k, bool shown);
     QCPTextElement *title() const { return m_title; }
+    // "Нет данных за выбранный период", shown where no probe has a reading.
+    QCPItemText *noDataNote() const { return m_noData; }
 
     // The time axis from the start to the end, the temperature axis over the
     // extremes, the right axis 0 to 100.
@@ -58,9 +60,13 @@ public:
 private:
     // Point marks only where neighbouring points lie apart enough to tell them.
     void updatePointMarks();
+    void updateLegend();
+
+    static constexpr int kLegendNameWidth = 260;  // pixels
 
     ChartData m_chart;
     QCPTextElement *m_title;
+    QCPItemText *m_noData;
     std::array<ProbeGraphs, 4> m_graphs{};
 };
 

@@ -12,3 +12,9 @@ QString oneLineText(QStringView text);
 
 // A text of several lines: the same, but its line feeds stay.
 QString linesText(QStringView text);
+
+// A text as the name of a file on any disk the user may copy it to: on one line,
+// without the characters Windows, a USB stick's file system or a path would
+// take for something else (/ \ : * ? " < > |), each a "-"; no leading or
+// trailing spaces and dots; at most 120 characters; "-" when nothing is left.
+QString fileNameText(QStringView text);

@@ -1,6 +1,9 @@
 #include "recorder/presentation.h"
 
+#include "core/plaintext.h"
 #include "core/walltime.h"
+
+#include <QRegularExpression>
 
 namespace {
 
@@ -120,6 +123,11 @@ QString periodLabel()
     return QStringLiteral("Распечатка за период:");
 }
 
+QString noDataText()
+{
+    return QStringLiteral("Нет данных за выбранный период");
+}
+
 QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end, const QLocale &locale)
 {
     return label + QStringLiteral("    ") + dateTimeText(start, true, locale) + QStringLiteral("  -  ") +
@@ -129,6 +137,39 @@ QString tripLine(const QString &label, const QDateTime &start, const QDateTime &
 QString serialLine(int recorder)
 {
     return QStringLiteral("№ серийный: ") + QString::number(recorder);
+}
+
+namespace {
+
+QString documentRecorder(const QString &recorderName, int recorder)
+{
+    const QString name = oneLineText(recorderName).simplified();
+    const QString number = QString::number(recorder);
+    if (name.isEmpty())
+        return QStringLiteral("Регистратор ") + number;
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    for (auto it = digits.globalMatch(name); it.hasNext();)
+        if (it.next().captured() == number)
+            return name;
+    return name + QLatin1Char(' ') + number;
+}
+
+QString isoDate(const QDateTime &t)
+{
+    return t.date().toString(Qt::ISODate);
+}
+
+} // namespace
+
+QString deliveryDocumentTitle(const QString &recorderName, int recorder, const QDateTime &start)
+{
+    return documentRecorder(recorderName, recorder) + QStringLiteral(" — рейс ") + isoDate(start);
+}
+
+QString periodDocumentTitle(const QString &recorderName, int recorder, const QDateTime &from, const QDateTime &to)
+{
+    return documentRecorder(recorderName, recorder) + QStringLiteral(" — ") + isoDate(from) + QStringLiteral(" – ") +
+           isoDate(to);
 }
 
 QString nameLine(const QString &recorderName)

@@ -93,6 +93,9 @@ QStringList headerLines(const QString &stored);
 // "Рейс:" and "Распечатка за период:", the labels of the trip line.
 QString tripLabel();
 QString periodLabel();
+// What a report or a chart says of a range without samples:
+// "Нет данных за выбранный период".
+QString noDataText();
 // The trip line: label + "    " + start + "  -  " + end, as date-time texts.
 QString tripLine(const QString &label, const QDateTime &start, const QDateTime &end,
                  const QLocale &locale = QLocale());
@@ -100,6 +103,14 @@ QString tripLine(const QString &label, const QDateTime &start, const QDateTime &
 QString serialLine(int recorder);
 // "Название:       " + the recorder's name.
 QString nameLine(const QString &recorderName);
+
+// The title of a delivery's document, its file's proposed name and its print
+// job's title: the recorder's name (with its number when the name does not hold
+// it), "рейс" and the start date: "Рефрижератор 1001 — рейс 2026-11-13".
+QString deliveryDocumentTitle(const QString &recorderName, int recorder, const QDateTime &start);
+// The same of a period: "Рефрижератор 1001 — 2026-11-01 – 2026-11-13".
+QString periodDocumentTitle(const QString &recorderName, int recorder, const QDateTime &from,
+                            const QDateTime &to);
 
 // --- The summary's texts ----------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
+#include "recorder/presentation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,6 +110,16 @@ report::Band footerBand()
     return footer;
 }
 
+// Under the title of a report without samples.
+report::Band noDataBand()
+{
+    report::Band note;
+    note.height = 10;
+    note.texts << report::TextBox{QRectF(1.1, 3.0, kWidth - 2.2, 6.0), noDataText(), sansFont(11, false),
+                                  Qt::AlignLeft | Qt::AlignTop, false};
+    return note;
+}
+
 // The summary table after the closing line: a row per probe with a reading (its
 // minimum and maximum over the times they were first reached) and a row per
 // fitted door, then the line saying how long a sample counts.
@@ -211,11 +222,15 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
 DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
                                const QString &tripLabel)
 {
+    const bool period = tripLabel == periodLabel();
     m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString())).join(QLatin1Char('\n'));
     m_texts.trip = tripLine(tripLabel, from, to, m_locale);
     m_texts.serial = serialLine(recorder);
     const std::optional<RecorderRow> row = readRecorder(dm, recorder);
     m_texts.name = nameLine(row ? row->name : QString());
+    const QString recorderName = row ? row->name : QString();
+    m_texts.documentTitle = period ? periodDocumentTitle(recorderName, recorder, from, to)
+                                   : deliveryDocumentTitle(recorderName, recorder, from);
     if (row)
         m_texts.probeNames = row->probeNames;
     for (size_t i = 0; i < 4; ++i)
@@ -296,7 +311,7 @@ QVector<report::Band> DeliveryReport::trailingBands() const
 {
     QVector<report::Band> bands{footerBand()};
     if (complete())
-        bands << summaryBand(m_summary.result(), m_texts, m_locale);
+        bands << (m_rows.isEmpty() ? noDataBand() : summaryBand(m_summary.result(), m_texts, m_locale));
     return bands;
 }
 

@@ -5,7 +5,6 @@
 // database only. Samples arrive a batch at a time, so a long report can show its
 // first pages while the rest is still being fetched.
 #include "db/samples.h"
-#include "recorder/presentation.h"
 #include "reports/layout.h"
 
 #include <QDateTime>
@@ -28,6 +27,7 @@ struct DeliveryReportTexts {
     QString name;         // "Название:       NAZWA"
     std::array<QString, 4> probeNames;
     std::array<QString, 4> doorNames;  // NAZWAD1..NAZWAD4 when set, else "Д 1".."Д 4"
+    QString documentTitle;  // the name its file and print job carry
 };
 
 class DeliveryReport : public report::RowSource {
@@ -49,6 +49,7 @@ public:
     void fetchAll();
 
     const report::Layout &layout() const { return *m_layout; }
+    report::Layout &layout() { return *m_layout; }
 
     // The summary of the samples fetched so far; printed after the table once
     // every sample is in.

@@ -65,9 +65,17 @@ Layout::Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVecto
       m_trailing(withoutControls(std::move(trailing))),
       m_rows(rows)
 {
+    setPageSetup(page);
+}
+
+void Layout::setPageSetup(const PageSetup &page)
+{
+    m_page = page;
     const double width = m_page.paper.width() - m_page.margins.left() - m_page.margins.right();
+    m_leadingHeights.clear();
     for (const Band &b : m_leading)
         m_leadingHeights << bandHeight(b, width);
+    m_trailingHeights.clear();
     for (const Band &b : m_trailing)
         m_trailingHeights << bandHeight(b, width);
     update();
@@ -266,6 +274,35 @@ void Layout::drawPage(QPainter &painter, int page) const
         if (p.page == page)
             drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale, metrics);
     painter.restore();
+}
+
+QVector<QRectF> Layout::find(int page, const QString &text) const
+{
+    QVector<QRectF> hits;
+    if (text.isEmpty())
+        return hits;
+    const double left = m_page.margins.left();
+    const auto findIn = [&](const QVector<TextBox> &boxes, const QVector<QString> *texts, double top) {
+        for (qsizetype k = 0; k < boxes.size(); ++k)
+            if ((texts ? (*texts)[k] : boxes[k].text).contains(text, Qt::CaseInsensitive))
+                hits << boxes[k].rect.translated(left, top);
+    };
+    for (const Placed &p : m_placedLeading)
+        if (p.page == page)
+            findIn(m_leading[p.band].texts, nullptr, p.top);
+    const auto [first, last] = rowsOn(page);
+    if (first < last) {
+        const double top0 = page == m_firstRowPage ? m_firstRowTop : topEdge();
+        QVector<QString> texts(m_detail.texts.size());
+        for (int i = first; i < last; ++i) {
+            m_rows.rowTexts(i, texts);
+            findIn(m_detail.texts, &texts, top0 + (i - first) * m_detail.height);
+        }
+    }
+    for (const Placed &p : m_placedTrailing)
+        if (p.page == page)
+            findIn(m_trailing[p.band].texts, nullptr, p.top);
+    return hits;
 }
 
 } // namespace report

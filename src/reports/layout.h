@@ -69,6 +69,8 @@ public:
     Layout(const PageSetup &page, QVector<Band> leading, Band detail, QVector<Band> trailing, const RowSource &rows);
 
     const PageSetup &pageSetup() const { return m_page; }
+    // Another paper or other margins: the bands are measured and placed anew.
+    void setPageSetup(const PageSetup &page);
     // The pages of the rows known so far; call update() when more have come.
     void update();
     // Replaces the bands after the rows, e.g. with ones that tell of all rows
@@ -83,6 +85,10 @@ public:
 
     // The rows on a page, [first, last); first == last for none.
     std::pair<int, int> rowsOn(int page) const;
+    // Where `text` stands on `page`, in any case: the boxes (mm from the paper's
+    // top-left corner) of the texts that hold it, in the order the page is read.
+    // A page of rows costs about what drawing it costs, without the drawing.
+    QVector<QRectF> find(int page, const QString &text) const;
 
     // The grown height of a band (mm).
     static double bandHeight(const Band &band, double width);

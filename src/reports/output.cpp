@@ -15,8 +15,12 @@ namespace {
 
 QPageLayout paperOf(const Layout &layout)
 {
-    return QPageLayout(QPageSize(layout.pageSetup().paper, QPageSize::Millimeter), QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // A paper wider than high is its portrait size turned.
+    const QSizeF paper = layout.pageSetup().paper;
+    const bool landscape = paper.width() > paper.height();
+    return QPageLayout(QPageSize(landscape ? paper.transposed() : paper, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
 }
 
 // Draws pages first..last (0-based, both included) on a paged device.

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -271,29 +272,39 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 }
 
 // One page: the chart stretched over the printable page, on a transparent
-// background; printed through the system's print dialog of the preview.
+// background, without the read-out's markers; printed through the system's
+// print dialog of the preview. The chart is drawn once, as a picture the
+// preview lays over its page at every zoom step.
 void ChartWindow::showPrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(plot->chart().documentTitle);
     printer.setPageOrientation(QPageLayout::Landscape);
     plot->setBackground(Qt::NoBrush);
+    m_markerLayer->setVisible(false);
     const auto restore = qScopeGuard([this] {
+        m_markerLayer->setVisible(true);
         plot->setBackground(Qt::white);
         plot->replot();
     });
+    const int width = plot->width();
+    const int height = plot->height();
+    QPicture picture;
+    {
+        QCPPainter painter(&picture);
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        plot->toPainter(&painter, width, height);
+    }
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("chartPrintPreview"));
     preview.setWindowTitle(QStringLiteral("Предварительный просмотр печати"));
     preview.setWindowState(Qt::WindowMaximized);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
-        QCPPainter painter(p);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&picture, width, height](QPrinter *p) {
+        QPainter painter(p);
         const QRectF page = p->pageRect(QPrinter::DevicePixel);
-        const int width = plot->width();
-        const int height = plot->height();
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
         painter.scale(page.width() / width, page.height() / height);
-        plot->toPainter(&painter, width, height);
+        painter.drawPicture(0, 0, picture);
     });
     preview.exec();
 }

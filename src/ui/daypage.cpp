@@ -101,64 +101,65 @@ private:
 
 } // namespace
 
-DayPage::DayPage(QDate day, QWidget *parent) : QWidget(parent), m_day(day), m_filter(kAllRecorders)
+DayPage::DayPage(QDate day, DataSource &source, QWidget *parent)
+    : QWidget(parent), m_day(day), m_source(source), m_filter(kAllRecorders)
 {
     setObjectName(QStringLiteral("dayPage"));
 
-    header = new QLabel(QLocale().toString(day, QLocale::ShortFormat), this);
-    header->setFixedHeight(kHeaderHeight);
-    header->setObjectName(QStringLiteral("dayHeader"));
+    m_header = new QLabel(QLocale().toString(day, QLocale::ShortFormat), this);
+    m_header->setFixedHeight(kHeaderHeight);
+    m_header->setObjectName(QStringLiteral("dayHeader"));
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(16);
     font.setBold(true);
-    header->setFont(font);
-    header->setAlignment(Qt::AlignCenter);
-    header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
+    m_header->setFont(font);
+    m_header->setAlignment(Qt::AlignCenter);
+    m_header->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_header->setAutoFillBackground(true);
+    QPalette palette = m_header->palette();
     palette.setColor(QPalette::Window, QColor(229, 229, 229));
     palette.setColor(QPalette::WindowText, Qt::black);
-    header->setPalette(palette);
+    m_header->setPalette(palette);
 
-    tabs = new RecorderTabs(this);
-    tabs->setFixedHeight(kTabsHeight);
-    tabs->setObjectName(QStringLiteral("recorderTabs"));
-    tabs->setDrawBase(false);
-    tabs->setExpanding(false);
-    tabs->setElideMode(Qt::ElideNone);
-    tabs->setAutoFillBackground(true);
-    tabs->setStyleSheet(QStringLiteral(
+    m_tabs = new RecorderTabs(this);
+    m_tabs->setFixedHeight(kTabsHeight);
+    m_tabs->setObjectName(QStringLiteral("recorderTabs"));
+    m_tabs->setDrawBase(false);
+    m_tabs->setExpanding(false);
+    m_tabs->setElideMode(Qt::ElideRight);  // a long name is cut, whole in its tooltip
+    m_tabs->setAutoFillBackground(true);
+    m_tabs->setStyleSheet(QStringLiteral(
         "QTabBar { background: white; }"
         "QTabBar::tab { background: white; color: black; border: 1px solid #b9c8d8; border-radius: 3px;"
-        "  padding: 2px 12px; margin: 1px 2px; min-width: 40px; height: 19px; }"
+        "  padding: 2px 12px; margin: 1px 2px; min-width: 40px; max-width: 240px; height: 19px; }"
         "QTabBar::tab:hover { background: #e3eefa; border-color: #1f68b6; }"
         "QTabBar::tab:selected { background: #1f68b6; color: white; border-color: #1f68b6; }"));
-    tabs->addTab(kAllRecorders);
+    m_tabs->addTab(kAllRecorders);
 
-    area = new CardArea(this, [this] { reflow(); });
-    area->setObjectName(QStringLiteral("dayArea"));
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(false);
-    area->setAutoFillBackground(true);
-    area->setPalette(QPalette(Qt::white));
-    area->viewport()->setAutoFillBackground(false);
+    m_area = new CardArea(this, [this] { reflow(); });
+    m_area->setObjectName(QStringLiteral("dayArea"));
+    m_area->setFrameShape(QFrame::NoFrame);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_area->setWidgetResizable(false);
+    m_area->setAutoFillBackground(true);
+    m_area->setPalette(QPalette(Qt::white));
+    m_area->viewport()->setAutoFillBackground(false);
     m_cardsWidget = new QWidget;
     m_cardsWidget->setObjectName(QStringLiteral("dayCards"));
-    area->setWidget(m_cardsWidget);
+    m_area->setWidget(m_cardsWidget);
     m_cardsWidget->setAutoFillBackground(false);  // setWidget() turns it on
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayPage::makeCardsNearView);
+    connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, &DayPage::makeCardsNearView);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(tabs);
-    layout->addWidget(area, 1);
+    layout->addWidget(m_header);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_area, 1);
 
-    connect(tabs, &QTabBar::currentChanged, this, [this](int index) {
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int index) {
         if (index >= 0)
-            filterByRecorder(tabs->tabText(index));
+            filterByRecorder(m_tabs->tabText(index));
     });
 }
 
@@ -166,7 +167,7 @@ DayPage::~DayPage() = default;
 
 void DayPage::setDeliveries(const QVector<DeliveryListing> &deliveries)
 {
-    const QSignalBlocker block(tabs);
+    const QSignalBlocker block(m_tabs);
     m_deliveries = deliveries;
     m_cardAt.fill(nullptr, deliveries.size());
     // A tab for each name not seen yet; the name "Все" meets the first tab.
@@ -174,7 +175,7 @@ void DayPage::setDeliveries(const QVector<DeliveryListing> &deliveries)
     for (const DeliveryListing &d : deliveries)
         if (!names.contains(d.recorderName)) {
             names.insert(d.recorderName);
-            tabs->addTab(d.recorderName);
+            m_tabs->setTabToolTip(m_tabs->addTab(d.recorderName), d.recorderName);
         }
     reflow();
 }
@@ -190,7 +191,7 @@ QList<DeliveryCard *> DayPage::cards() const
 
 DeliveryCard *DayPage::makeCard(int index)
 {
-    auto *card = new DeliveryCard(m_cardsWidget);
+    auto *card = new DeliveryCard(m_source, m_cardsWidget);
     card->setDelivery(m_deliveries[index]);
     connect(card, &DeliveryCard::printRequested, this, &DayPage::printRequested);
     connect(card, &DeliveryCard::exportRequested, this, &DayPage::exportRequested);
@@ -203,7 +204,7 @@ DeliveryCard *DayPage::makeCard(int index)
 
 void DayPage::scrollToTop()
 {
-    area->verticalScrollBar()->setValue(0);
+    m_area->verticalScrollBar()->setValue(0);
 }
 
 QList<DeliveryCard *> DayPage::shownCards() const
@@ -218,10 +219,10 @@ QList<DeliveryCard *> DayPage::shownCards() const
 void DayPage::filterByRecorder(const QString &name)
 {
     m_filter = name;
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == name && tabs->currentIndex() != i) {
-            const QSignalBlocker block(tabs);
-            tabs->setCurrentIndex(i);
+    for (int i = 0; i < m_tabs->count(); ++i)
+        if (m_tabs->tabText(i) == name && m_tabs->currentIndex() != i) {
+            const QSignalBlocker block(m_tabs);
+            m_tabs->setCurrentIndex(i);
         }
     scrollToTop();
     reflow();
@@ -233,7 +234,7 @@ void DayPage::reflow()
     for (int i = 0; i < m_deliveries.size(); ++i)
         if (m_filter == kAllRecorders || m_deliveries[i].recorderName == m_filter)
             m_shown << i;
-    const int width = area->viewport()->width();
+    const int width = m_area->viewport()->width();
     m_flow = flowCards(int(m_shown.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), width);
     for (DeliveryCard *card : m_cardAt)
         if (card)
@@ -243,7 +244,7 @@ void DayPage::reflow()
             card->move(m_flow.positions[i]);
             card->show();
         }
-    m_cardsWidget->resize(width, std::max(m_flow.height, area->viewport()->height()));
+    m_cardsWidget->resize(width, std::max(m_flow.height, m_area->viewport()->height()));
     makeCardsNearView();
 }
 
@@ -251,9 +252,9 @@ void DayPage::makeCardsNearView()
 {
     // The view and one view's height above and below it; a screenful at least,
     // as the view has no size before it is first shown.
-    const int height = std::max(area->viewport()->height(), 1200);
-    const int top = area->verticalScrollBar()->value() - height;
-    const int bottom = area->verticalScrollBar()->value() + 2 * height;
+    const int height = std::max(m_area->viewport()->height(), 1200);
+    const int top = m_area->verticalScrollBar()->value() - height;
+    const int bottom = m_area->verticalScrollBar()->value() + 2 * height;
     for (int i = 0; i < m_shown.size(); ++i) {
         const int y = m_flow.positions[i].y();
         if (y + DeliveryCard::Height < top || m_cardAt[m_shown[i]])

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class DataSource;
 class DeliveryCard;
 class QLabel;
 class QScrollArea;
@@ -22,7 +23,8 @@ class QTabBar;
 class DayPage : public QWidget {
     Q_OBJECT
 public:
-    explicit DayPage(QDate day, QWidget *parent = nullptr);
+    // source: where the cards read their samples.
+    DayPage(QDate day, DataSource &source, QWidget *parent = nullptr);
     ~DayPage() override;
 
     QDate day() const { return m_day; }
@@ -49,9 +51,8 @@ public:
     void startLoading();
     bool loading() const { return !m_pending.isEmpty(); }
 
-    QLabel *header;
-    QTabBar *tabs;
-    QScrollArea *area;
+    // The scroll area of the cards.
+    QScrollArea *cardArea() const { return m_area; }
 
     static inline const QString kAllRecorders = QStringLiteral("Все");
 
@@ -72,6 +73,10 @@ private:
     DeliveryCard *makeCard(int index);
 
     QDate m_day;
+    DataSource &m_source;
+    QLabel *m_header;
+    QTabBar *m_tabs;
+    QScrollArea *m_area;
     QWidget *m_cardsWidget;
     QVector<DeliveryListing> m_deliveries;
     QVector<DeliveryCard *> m_cardAt;  // per delivery; null until made

@@ -1,10 +1,8 @@
 #include "ui/deliverybrowser.h"
 
-#include "db/datamodule.h"
-#include "db/deliveries.h"
-#include "db/recorders.h"
 #include "core/calendar.h"
 #include "core/walltime.h"
+#include "ui/datasource.h"
 #include "ui/daypage.h"
 #include "ui/deliverycard.h"
 #include "ui/errorhandler.h"
@@ -172,85 +170,85 @@ void BusySpinner::paintEvent(QPaintEvent *)
     }
 }
 
-DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
-    : QWidget(parent), m_recorderFilter(recorderFilter)
+DeliveryBrowser::DeliveryBrowser(int recorderFilter, DataSource &source, QWidget *parent)
+    : QWidget(parent), m_recorderFilter(recorderFilter), m_source(source)
 {
     setObjectName(QStringLiteral("deliveryBrowser"));
     setWindowTitle(QStringLiteral("Список рейсов"));
     resize(870, 640);
 
-    leftPanel = new QWidget(this);
-    leftPanel->setObjectName(QStringLiteral("browserLeftPanel"));
-    leftPanel->setFixedWidth(kLeftPanelWidth);
-    leftPanel->setAutoFillBackground(true);
-    leftPanel->setPalette(QPalette(QColor(236, 241, 246)));
-    tree = new QTreeWidget(leftPanel);
-    tree->setObjectName(QStringLiteral("yearTree"));
-    tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
-    tree->setIndentation(27);
-    tree->setIconSize(QSize(24, 24));
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_leftPanel = new QWidget(this);
+    m_leftPanel->setObjectName(QStringLiteral("browserLeftPanel"));
+    m_leftPanel->setFixedWidth(kLeftPanelWidth);
+    m_leftPanel->setAutoFillBackground(true);
+    m_leftPanel->setPalette(QPalette(QColor(236, 241, 246)));
+    m_tree = new QTreeWidget(m_leftPanel);
+    m_tree->setObjectName(QStringLiteral("yearTree"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setColumnCount(1);
+    m_tree->setIndentation(27);
+    m_tree->setIconSize(QSize(24, 24));
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     QFont treeFont(QStringLiteral("Arial"));
     treeFont.setPixelSize(13);
-    tree->setFont(treeFont);
-    tree->setStyleSheet(QStringLiteral(
+    m_tree->setFont(treeFont);
+    m_tree->setStyleSheet(QStringLiteral(
         "QTreeWidget { background: white; border: none; border-right: 1px solid #c8d3df; }"
         "QTreeWidget::item { height: 26px; }"
         "QTreeWidget::item:selected { background: #1f68b6; color: white; }"));
-    auto *bar = new QWidget(leftPanel);
+    auto *bar = new QWidget(m_leftPanel);
     bar->setFixedHeight(kCloseBarHeight);
-    closeButton = pictureButton(bar, QStringLiteral("closeButton"), QStringLiteral("cancel"), 26);
-    closeButton->setToolTip(QStringLiteral("Закрой"));
-    closeButton->setFixedSize(40, 40);
+    m_closeButton = pictureButton(bar, QStringLiteral("closeButton"), QStringLiteral("cancel"), 26);
+    m_closeButton->setToolTip(QStringLiteral("Закрой"));
+    m_closeButton->setFixedSize(40, 40);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(4, 1, 4, 2);
-    barLayout->addWidget(closeButton);
+    barLayout->addWidget(m_closeButton);
     barLayout->addStretch();
     // The recorder a browser opened for one recorder shows.
-    recorderText = new QLabel(leftPanel);
-    recorderText->setObjectName(QStringLiteral("recorderFilterText"));
-    recorderText->setWordWrap(true);
-    recorderText->setContentsMargins(8, 6, 8, 6);
+    m_recorderText = new QLabel(m_leftPanel);
+    m_recorderText->setObjectName(QStringLiteral("recorderFilterText"));
+    m_recorderText->setWordWrap(true);
+    m_recorderText->setContentsMargins(8, 6, 8, 6);
     QFont recorderFont(QStringLiteral("Arial"));
     recorderFont.setPixelSize(13);
     recorderFont.setBold(true);
-    recorderText->setFont(recorderFont);
-    recorderText->setStyleSheet(QStringLiteral("background: #1f68b6; color: white;"));
-    recorderText->hide();
-    auto *leftLayout = new QVBoxLayout(leftPanel);
+    m_recorderText->setFont(recorderFont);
+    m_recorderText->setStyleSheet(QStringLiteral("background: #1f68b6; color: white;"));
+    m_recorderText->hide();
+    auto *leftLayout = new QVBoxLayout(m_leftPanel);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(0);
-    leftLayout->addWidget(recorderText);
-    leftLayout->addWidget(tree, 1);
+    leftLayout->addWidget(m_recorderText);
+    leftLayout->addWidget(m_tree, 1);
     leftLayout->addWidget(bar);
 
     // The views stacked in the content area: the busy page (the spinner on white),
     // the note of an empty browser, the year view, the month view, and a page per
     // day opened.
-    content = new QStackedWidget(this);
-    content->setObjectName(QStringLiteral("browserContent"));
-    content->setAutoFillBackground(true);
-    content->setPalette(QPalette(Qt::white));
+    m_content = new QStackedWidget(this);
+    m_content->setObjectName(QStringLiteral("browserContent"));
+    m_content->setAutoFillBackground(true);
+    m_content->setPalette(QPalette(Qt::white));
     m_busyPage = new QWidget;
     m_busyPage->setObjectName(QStringLiteral("busyPage"));
-    spinner = new BusySpinner(m_busyPage);
-    spinner->hide();
+    m_spinner = new BusySpinner(m_busyPage);
+    m_spinner->hide();
     auto *busyLayout = new QGridLayout(m_busyPage);
-    busyLayout->addWidget(spinner, 0, 0, Qt::AlignCenter);
-    content->addWidget(m_busyPage);
+    busyLayout->addWidget(m_spinner, 0, 0, Qt::AlignCenter);
+    m_content->addWidget(m_busyPage);
 
-    emptyNote = new QLabel(QStringLiteral("Нет рейсов после 01.01.2010"));
-    emptyNote->setObjectName(QStringLiteral("emptyNote"));
-    emptyNote->setAlignment(Qt::AlignCenter);
+    m_emptyNote = new QLabel(QStringLiteral("Нет рейсов после 01.01.2010"));
+    m_emptyNote->setObjectName(QStringLiteral("emptyNote"));
+    m_emptyNote->setAlignment(Qt::AlignCenter);
     QFont noteFont(QStringLiteral("Arial"));
     noteFont.setPixelSize(16);
-    emptyNote->setFont(noteFont);
-    emptyNote->setStyleSheet(QStringLiteral("color: #4a5a6a;"));
-    content->addWidget(emptyNote);
+    m_emptyNote->setFont(noteFont);
+    m_emptyNote->setStyleSheet(QStringLiteral("color: #4a5a6a;"));
+    m_content->addWidget(m_emptyNote);
 
-    yearArea = viewArea(content, QStringLiteral("yearArea"));
+    m_yearArea = viewArea(m_content, QStringLiteral("yearArea"));
     auto *yearWidget = new QWidget;
     yearWidget->setAutoFillBackground(true);
     yearWidget->setPalette(QPalette(Qt::white));
@@ -259,50 +257,51 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
         auto *calendar = new MonthCalendar(MonthCalendar::Size::Small, yearWidget);
         calendar->setObjectName(QStringLiteral("smallCalendar%1").arg(m + 1));
         grid->addWidget(calendar);
-        smallCalendars[m] = calendar;
+        m_smallCalendars[m] = calendar;
     }
-    yearArea->setWidget(yearWidget);
-    content->addWidget(yearArea);
+    m_yearArea->setWidget(yearWidget);
+    m_content->addWidget(m_yearArea);
 
-    monthArea = viewArea(content, QStringLiteral("monthArea"));
+    m_monthArea = viewArea(m_content, QStringLiteral("monthArea"));
     auto *monthWidget = new QWidget;
     monthWidget->setAutoFillBackground(true);
     monthWidget->setPalette(QPalette(Qt::white));
-    largeCalendar = new MonthCalendar(MonthCalendar::Size::Large, monthWidget);
+    m_largeCalendar = new MonthCalendar(MonthCalendar::Size::Large, monthWidget);
+    m_largeCalendar->setObjectName(QStringLiteral("largeCalendar"));
     // Centred, at the origin when the area is smaller.
     auto *monthLayout = new QGridLayout(monthWidget);
     monthLayout->setContentsMargins(0, 0, 0, 0);
-    monthLayout->addWidget(largeCalendar, 0, 0, Qt::AlignCenter);
-    monthArea->setWidget(monthWidget);
-    content->addWidget(monthArea);
-    content->setCurrentWidget(m_busyPage);
+    monthLayout->addWidget(m_largeCalendar, 0, 0, Qt::AlignCenter);
+    m_monthArea->setWidget(monthWidget);
+    m_content->addWidget(m_monthArea);
+    m_content->setCurrentWidget(m_busyPage);
 
-    for (MonthCalendar *c : smallCalendars)
+    for (MonthCalendar *c : m_smallCalendars)
         connect(c, &MonthCalendar::dayClicked, this,
                 [this](int y, int m, int d) { runCommand([=, this] { showDay(y, m, d); }); });
-    connect(largeCalendar, &MonthCalendar::dayClicked, this,
+    connect(m_largeCalendar, &MonthCalendar::dayClicked, this,
             [this](int y, int m, int d) { runCommand([=, this] { showDay(y, m, d); }); });
-    connect(largeCalendar, &MonthCalendar::monthRequested, this, &DeliveryBrowser::showMonth);
+    connect(m_largeCalendar, &MonthCalendar::monthRequested, this, &DeliveryBrowser::showMonth);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(leftPanel);
-    layout->addWidget(content, 1);
+    layout->addWidget(m_leftPanel);
+    layout->addWidget(m_content, 1);
 
     // A click that changes the selection is handled once, as a change; a click on
     // the selected node handles it again (back from a day page, or after an error).
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this] {
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this] {
         m_changedByPress = m_pressed;
         runCommand([this] { handleSelection(); });
     });
-    connect(tree, &QTreeWidget::itemClicked, this, [this] {
+    connect(m_tree, &QTreeWidget::itemClicked, this, [this] {
         const bool handled = m_changedByPress;
         m_pressed = m_changedByPress = false;
         if (!handled)
             runCommand([this] { handleSelection(); });
     });
-    connect(closeButton, &QToolButton::clicked, this, [this] {
+    connect(m_closeButton, &QToolButton::clicked, this, [this] {
         if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
             child->close();
         else
@@ -310,7 +309,7 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, QWidget *parent)
     });
 
     // A press on the tree, to tell a click that changes the selection.
-    tree->viewport()->installEventFilter(this);
+    m_tree->viewport()->installEventFilter(this);
 }
 
 DeliveryBrowser::~DeliveryBrowser() = default;
@@ -322,7 +321,7 @@ void DeliveryBrowser::showEvent(QShowEvent *event)
         return;
     m_startScheduled = true;
     // The window opens at once with an empty tree and the busy animation.
-    spinner->start();
+    m_spinner->start();
     QTimer::singleShot(kOpeningDelayMs, this, [this] { runCommand([this] { start(); }); });
 }
 
@@ -331,21 +330,21 @@ void DeliveryBrowser::start()
     const auto done = qScopeGuard([this] {
         m_started = true;
         if (m_lastShown.view == View::None && !m_busy)
-            spinner->stop();
+            m_spinner->stop();
     });
     if (m_recorderFilter > 0) {
-        const std::optional<RecorderRow> row = readRecorder(dataModule(), m_recorderFilter);
+        const std::optional<RecorderRow> row = m_source.recorder(m_recorderFilter);
         const QString name = row ? row->name.trimmed() : QString();
         const QString recorder = QStringLiteral("№ %1").arg(m_recorderFilter) +
                                  (name.isEmpty() ? QString() : QStringLiteral(" ") + name);
         setWindowTitle(QStringLiteral("Список рейсов — ") + recorder);
-        recorderText->setText(recorder);
-        recorderText->setToolTip(recorder);
-        recorderText->show();
+        m_recorderText->setText(recorder);
+        m_recorderText->setToolTip(recorder);
+        m_recorderText->show();
     }
-    const std::optional<DeliveryYears> years = readDeliveryYears(dataModule(), m_recorderFilter);
+    const std::optional<DeliveryYears> years = m_source.deliveryYears(m_recorderFilter);
     if (!years) {
-        content->setCurrentWidget(emptyNote);
+        m_content->setCurrentWidget(m_emptyNote);
         return;
     }
     buildTree(*years);
@@ -355,13 +354,13 @@ void DeliveryBrowser::start()
 
 void DeliveryBrowser::showMonth(QDate day)
 {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *year = tree->topLevelItem(i);
+    for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *year = m_tree->topLevelItem(i);
         if (year->data(0, kValueRole).toInt() != day.year())
             continue;
         year->setExpanded(true);
-        tree->setCurrentItem(year->child(day.month() - 1));
-        largeCalendar->setSelectedDay(day);
+        m_tree->setCurrentItem(year->child(day.month() - 1));
+        m_largeCalendar->setSelectedDay(day);
         return;
     }
 }
@@ -370,9 +369,9 @@ void DeliveryBrowser::buildTree(const DeliveryYears &years)
 {
     const QIcon yearIcon = nodeIcon(QStringLiteral("year"));
     const QIcon monthIcon = nodeIcon(QStringLiteral("month"));
-    const QSignalBlocker block(tree);
+    const QSignalBlocker block(m_tree);
     for (int y = years.newest; y >= years.oldest; --y) {
-        auto *yearItem = new QTreeWidgetItem(tree, {QString::number(y)});
+        auto *yearItem = new QTreeWidgetItem(m_tree, {QString::number(y)});
         yearItem->setIcon(0, yearIcon);
         yearItem->setData(0, kKindRole, int(View::Year));
         yearItem->setData(0, kValueRole, y);
@@ -394,20 +393,20 @@ void DeliveryBrowser::handleSelection()
     if (m_busy)
         return;
     m_busy = true;
-    leftPanel->setEnabled(false);
+    m_leftPanel->setEnabled(false);
     bool revealLater = false;
     const auto end = qScopeGuard([this, &revealLater] {
         if (!revealLater)
             endSelection();
     });
 
-    QTreeWidgetItem *item = tree->currentItem();
+    QTreeWidgetItem *item = m_tree->currentItem();
     if (!item)
         return;
     const ShownView node{View(item->data(0, kKindRole).toInt()), item->data(0, kValueRole).toInt(),
                          item->data(0, kParentYearRole).toInt()};
     if (node == m_lastShown) {
-        showView(node.view == View::Year ? yearArea : monthArea);  // back from a day page
+        showView(node.view == View::Year ? m_yearArea : m_monthArea);  // back from a day page
         return;
     }
 
@@ -419,28 +418,30 @@ void DeliveryBrowser::handleSelection()
     bool filled = false;
     if (node.view == View::Year) {
         const int year = node.value;
-        yearArea->verticalScrollBar()->setValue(0);
-        shown = yearArea;
+        m_yearArea->verticalScrollBar()->setValue(0);
+        shown = m_yearArea;
         if (m_yearKey != year) {
             showBusy();
             m_yearKey = 0;
             // One query for the whole year, shared by the twelve calendars.
             const QVector<DayDeliveries> days =
-                readDayDeliveries(dataModule(), QDate(year, 1, 1), QDate(year, 12, 31), m_recorderFilter);
+                m_source.dayDeliveries(QDate(year, 1, 1), QDate(year, 12, 31), m_recorderFilter);
             for (int m = 1; m <= 12; ++m)
-                smallCalendars[m - 1]->showMonth(year, m, days);
+                m_smallCalendars[m - 1]->showMonth(year, m, days);
             m_yearKey = year;
             filled = true;
         }
     } else if (node.view == View::Month) {
         const int key = node.value + 100 * node.parentYear;
-        monthArea->verticalScrollBar()->setValue(0);
-        monthArea->horizontalScrollBar()->setValue(0);
-        shown = monthArea;
+        m_monthArea->verticalScrollBar()->setValue(0);
+        m_monthArea->horizontalScrollBar()->setValue(0);
+        shown = m_monthArea;
         if (m_monthKey != key) {
             showBusy();
             m_monthKey = 0;
-            largeCalendar->fill(node.parentYear, node.value, m_recorderFilter);
+            const QDate first(node.parentYear, node.value, 1);
+            m_largeCalendar->showMonth(node.parentYear, node.value,
+                                       m_source.dayDeliveries(first, first.addMonths(1).addDays(-1), m_recorderFilter));
             m_monthKey = key;
             filled = true;
         }
@@ -461,7 +462,7 @@ void DeliveryBrowser::handleSelection()
         if (m_lastShown.view != View::Day)
             reveal();
         else
-            spinner->stop();
+            m_spinner->stop();
         endSelection();
     });
 }
@@ -469,13 +470,13 @@ void DeliveryBrowser::handleSelection()
 void DeliveryBrowser::endSelection()
 {
     if (m_lastShown.view != View::Year && m_lastShown.view != View::Month)
-        spinner->stop();
-    leftPanel->setEnabled(true);
+        m_spinner->stop();
+    m_leftPanel->setEnabled(true);
     // The month view takes the keys that move between its days.
     if (m_lastShown.view == View::Month)
-        largeCalendar->setFocus();
+        m_largeCalendar->setFocus();
     else
-        tree->setFocus();
+        m_tree->setFocus();
     m_busy = false;
 }
 
@@ -491,12 +492,12 @@ void DeliveryBrowser::showDay(int year, int month, int day)
     } else {
         // The deliveries first: a failing query leaves the shown view as it was.
         const QVector<DeliveryListing> deliveries =
-            readDeliveries(dataModule(), m_recorderFilter, wallTime(date, QTime(0, 0, 0)),
+            m_source.deliveries(m_recorderFilter, wallTime(date, QTime(0, 0, 0)),
                            wallTime(date, QTime(23, 59, 59)));
-        page = new DayPage(date);
+        page = new DayPage(date, m_source);
         page->setDeliveries(deliveries);
         connectCards(page);
-        content->addWidget(page);
+        m_content->addWidget(page);
         m_dayPages << page;
     }
     showView(page);
@@ -508,15 +509,15 @@ void DeliveryBrowser::showDay(int year, int month, int day)
 
 void DeliveryBrowser::showBusy()
 {
-    content->setCurrentWidget(m_busyPage);
-    spinner->start();
-    spinner->repaint();
+    m_content->setCurrentWidget(m_busyPage);
+    m_spinner->start();
+    m_spinner->repaint();
 }
 
 void DeliveryBrowser::showView(QWidget *view)
 {
-    spinner->stop();
-    content->setCurrentWidget(view);
+    m_spinner->stop();
+    m_content->setCurrentWidget(view);
 }
 
 void DeliveryBrowser::connectCards(DayPage *page)
@@ -537,10 +538,10 @@ void DeliveryBrowser::connectCards(DayPage *page)
 
 QScrollArea *DeliveryBrowser::wheelTarget() const
 {
-    if (content->currentWidget() == yearArea)
-        return yearArea;
+    if (m_content->currentWidget() == m_yearArea)
+        return m_yearArea;
     if (m_lastShown.view == View::Day && m_currentDay)
-        return m_currentDay->area;
+        return m_currentDay->cardArea();
     return nullptr;
 }
 
@@ -561,7 +562,7 @@ void DeliveryBrowser::wheelEvent(QWheelEvent *event)
 
 bool DeliveryBrowser::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::MouseButtonPress && watched == tree->viewport()) {
+    if (event->type() == QEvent::MouseButtonPress && watched == m_tree->viewport()) {
         m_pressed = true;
         m_changedByPress = false;
     }

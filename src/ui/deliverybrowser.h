@@ -14,6 +14,7 @@
 
 #include <array>
 
+class DataSource;
 class DayPage;
 struct DeliveryYears;
 class MonthCalendar;
@@ -44,8 +45,9 @@ private:
 class DeliveryBrowser : public QWidget {
     Q_OBJECT
 public:
-    // recorderFilter: a recorder number, or -1 for all recorders.
-    explicit DeliveryBrowser(int recorderFilter, QWidget *parent = nullptr);
+    // recorderFilter: a recorder number, or -1 for all recorders; source: what the
+    // browser, its calendars and its cards read.
+    DeliveryBrowser(int recorderFilter, DataSource &source, QWidget *parent = nullptr);
     ~DeliveryBrowser() override;
 
     int recorderFilter() const { return m_recorderFilter; }
@@ -67,18 +69,6 @@ public:
 
     // A view that must be filled is revealed no sooner than this after the selection.
     static constexpr int MinimumBusyMs = 200;
-
-    QWidget *leftPanel;
-    QLabel *recorderText;  // the recorder of a browser opened for one
-    QTreeWidget *tree;
-    QToolButton *closeButton;
-    QStackedWidget *content;
-    BusySpinner *spinner;
-    QLabel *emptyNote;
-    QScrollArea *yearArea;
-    QScrollArea *monthArea;
-    std::array<MonthCalendar *, 12> smallCalendars{};
-    MonthCalendar *largeCalendar;
 
 signals:
     // The window is closing: the main window shows its tile area again.
@@ -113,6 +103,18 @@ private:
     QScrollArea *wheelTarget() const;
 
     int m_recorderFilter;
+    DataSource &m_source;
+    QWidget *m_leftPanel;
+    QLabel *m_recorderText;  // the recorder of a browser opened for one
+    QTreeWidget *m_tree;
+    QToolButton *m_closeButton;
+    QStackedWidget *m_content;
+    BusySpinner *m_spinner;
+    QLabel *m_emptyNote;
+    QScrollArea *m_yearArea;
+    QScrollArea *m_monthArea;
+    std::array<MonthCalendar *, 12> m_smallCalendars{};
+    MonthCalendar *m_largeCalendar;
     bool m_started = false;
     bool m_startScheduled = false;
     bool m_busy = false;

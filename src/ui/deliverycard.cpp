@@ -2,9 +2,9 @@
 
 #include "chart/chartplot.h"
 #include "core/walltime.h"
-#include "db/datamodule.h"
-#include "db/samples.h"
 #include "recorder/presentation.h"
+#include "ui/datasource.h"
+#include "ui/elidedlabel.h"
 #include "ui/pictures.h"
 
 #include <QHash>
@@ -73,32 +73,32 @@ protected:
 
 } // namespace
 
-DeliveryCard::DeliveryCard(QWidget *parent) : QFrame(parent)
+DeliveryCard::DeliveryCard(DataSource &source, QWidget *parent) : QFrame(parent), m_source(source)
 {
     setObjectName(QStringLiteral("deliveryCard"));
     setFixedSize(Width, Height);
 
-    nameText = new QLabel(this);
-    nameText->setObjectName(QStringLiteral("recorderNameText"));
-    nameText->setGeometry(56, 5, 241, 16);
-    nameText->setFont(arial(13, true));
-    nameText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_nameText = new ElidedLabel(this);
+    m_nameText->setObjectName(QStringLiteral("recorderNameText"));
+    m_nameText->setGeometry(56, 5, 241, 16);
+    m_nameText->setFont(arial(13, true));
+    m_nameText->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
 
-    periodLabel = new QLabel(QStringLiteral("..."), this);
-    periodLabel->setObjectName(QStringLiteral("periodText"));
-    periodLabel->setGeometry(5, 35, 309, 21);
-    periodLabel->setFont(arial(13, false));
-    periodLabel->setAlignment(Qt::AlignCenter);
-    periodLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
+    m_periodLabel = new QLabel(QStringLiteral("..."), this);
+    m_periodLabel->setObjectName(QStringLiteral("periodText"));
+    m_periodLabel->setGeometry(5, 35, 309, 21);
+    m_periodLabel->setFont(arial(13, false));
+    m_periodLabel->setAlignment(Qt::AlignCenter);
+    m_periodLabel->setStyleSheet(QStringLiteral("color: black; background: transparent;"));
 
-    printButton = cardButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 7);
-    exportButton =
-        cardButton(this, QStringLiteral("exportButton"), QStringLiteral("export"), QStringLiteral("Wydruk"), 47);
-    chartButton =
+    m_printButton = cardButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 7);
+    m_exportButton =
+        cardButton(this, QStringLiteral("exportButton"), QStringLiteral("export"), QStringLiteral("Экспорт"), 47);
+    m_chartButton =
         cardButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 279);
-    connect(printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
-    connect(exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
-    connect(chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
+    connect(m_printButton, &QToolButton::clicked, this, [this] { emit printRequested(m_delivery.id); });
+    connect(m_exportButton, &QToolButton::clicked, this, [this] { emit exportRequested(m_delivery.id); });
+    connect(m_chartButton, &QToolButton::clicked, this, [this] { emit chartRequested(m_delivery.id); });
 }
 
 QString DeliveryCard::periodText(const DeliveryListing &delivery)
@@ -111,61 +111,61 @@ QString DeliveryCard::periodText(const DeliveryListing &delivery)
 void DeliveryCard::setDelivery(const DeliveryListing &delivery)
 {
     m_delivery = delivery;
-    nameText->setText(delivery.recorderName);
-    periodLabel->setText(periodText(delivery));
+    m_nameText->setFullText(delivery.recorderName);
+    m_periodLabel->setText(periodText(delivery));
 }
 
 QString DeliveryCard::recorderName() const
 {
-    return nameText->text();
+    return m_delivery.recorderName;
 }
 
 // The chart is made when the samples arrive, so that a day page's cards show at once.
 void DeliveryCard::createChart()
 {
-    chart = new CardChart(this);
-    chart->setObjectName(QStringLiteral("chart"));
-    chart->setGeometry(7, 63, 300, 134);
-    chart->setBackground(kBodyColour);
-    chart->setCursor(Qt::PointingHandCursor);
-    chart->axisRect()->setBackground(kBodyColour);
-    chart->axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
-    chart->axisRect()->setMargins(QMargins(0, 4, 4, 0));
+    m_chart = new CardChart(this);
+    m_chart->setObjectName(QStringLiteral("chart"));
+    m_chart->setGeometry(7, 63, 300, 134);
+    m_chart->setBackground(kBodyColour);
+    m_chart->setCursor(Qt::PointingHandCursor);
+    m_chart->axisRect()->setBackground(kBodyColour);
+    m_chart->axisRect()->setAutoMargins(QCP::msLeft | QCP::msBottom);
+    m_chart->axisRect()->setMargins(QMargins(0, 4, 4, 0));
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::UTC);  // naive wall-clock times
     ticker->setDateTimeFormat(QStringLiteral("HH:mm"));
     ticker->setTickCount(4);
-    chart->xAxis->setTicker(ticker);
+    m_chart->xAxis->setTicker(ticker);
     const QFont axisFont = [] {
         QFont f(QStringLiteral("Tahoma"));
         f.setPixelSize(11);
         return f;
     }();
-    chart->xAxis->setTickLabelFont(axisFont);
-    chart->yAxis->setTickLabelFont(axisFont);
-    chart->xAxis->setTickLabelColor(Qt::black);
-    chart->yAxis->setTickLabelColor(Qt::black);
-    chart->yAxis->ticker()->setTickCount(4);
+    m_chart->xAxis->setTickLabelFont(axisFont);
+    m_chart->yAxis->setTickLabelFont(axisFont);
+    m_chart->xAxis->setTickLabelColor(Qt::black);
+    m_chart->yAxis->setTickLabelColor(Qt::black);
+    m_chart->yAxis->ticker()->setTickCount(4);
     for (size_t k = 0; k < 4; ++k)
-        m_graphs[k] = chart::addProbeGraphs(chart, QPen(kSeries[k].colour, kSeries[k].width));
-    chart->legend->setVisible(false);
+        m_graphs[k] = chart::addProbeGraphs(m_chart, QPen(kSeries[k].colour, kSeries[k].width));
+    m_chart->legend->setVisible(false);
     // Lines as plain polylines: several times faster to draw than as paths, and
     // at this size they look the same.
-    chart->setPlottingHint(QCP::phFastPolylines, true);
-    connect(chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
-        if (event->button() == Qt::LeftButton && chartButton->isEnabled())
+    m_chart->setPlottingHint(QCP::phFastPolylines, true);
+    connect(m_chart, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *event) {
+        if (event->button() == Qt::LeftButton && m_chartButton->isEnabled())
             emit chartRequested(m_delivery.id);
     });
     // Shown while still empty: the resize that showing brings sizes the chart's
     // buffers once, before the samples are drawn.
-    chart->show();
+    m_chart->show();
 }
 
 void DeliveryCard::loadSamples()
 {
     const QDateTime to = deliveryPeriodEnd(m_delivery.end);
-    const QVector<SampleReading> samples = readSamples(dataModule(), m_delivery.recorder, m_delivery.start, to);
-    if (!chart)
+    const QVector<SampleReading> samples = m_source.samples(m_delivery.recorder, m_delivery.start, to);
+    if (!m_chart)
         createChart();
 
     // Every probe on one axis, over the extremes of all readings.
@@ -189,14 +189,14 @@ void DeliveryCard::loadSamples()
         until = std::max(from, double(samples.last().time.toSecsSinceEpoch()));
     if (until <= from)
         until = from + 60;
-    chart->xAxis->setRange(from, until);
+    m_chart->xAxis->setRange(from, until);
     if (low > high) {
         low = -20;
         high = 10;
     }
     const double pad = std::max(1.0, (high - low) * 0.08);
-    chart->yAxis->setRange(low - pad, high + pad);
-    chart->replot();
+    m_chart->yAxis->setRange(low - pad, high + pad);
+    m_chart->replot();
     m_loaded = true;
 }
 

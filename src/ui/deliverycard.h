@@ -9,6 +9,8 @@
 
 #include <QFrame>
 
+class DataSource;
+class ElidedLabel;
 class QLabel;
 class QToolButton;
 
@@ -18,7 +20,8 @@ public:
     static constexpr int Width = 320;
     static constexpr int Height = 247;
 
-    explicit DeliveryCard(QWidget *parent = nullptr);
+    // source: where loadSamples() reads the delivery's samples.
+    explicit DeliveryCard(DataSource &source, QWidget *parent = nullptr);
 
     // The delivery the card shows: its id, recorder name, start and end.
     void setDelivery(const DeliveryListing &delivery);
@@ -34,15 +37,11 @@ public:
     // The text of the start and end line: "start   -    end", "..." for an open end.
     static QString periodText(const DeliveryListing &delivery);
 
-    QLabel *nameText;
-    QLabel *periodLabel;
-    QCustomPlot *chart = nullptr;  // made by loadSamples()
-    // Probe k's line and the marks of its readings that stand alone, once the chart is made.
+    // The chart, once loadSamples() made it; probe k's line and the marks of its
+    // readings that stand alone.
+    QCustomPlot *chart() const { return m_chart; }
     QCPGraph *probeGraph(int k) const { return m_graphs[size_t(k)].line; }
     QCPGraph *probeMarks(int k) const { return m_graphs[size_t(k)].marks; }
-    QToolButton *printButton;
-    QToolButton *exportButton;
-    QToolButton *chartButton;
 
 signals:
     void printRequested(int deliveryId);
@@ -56,7 +55,14 @@ protected:
 private:
     void createChart();
 
+    DataSource &m_source;
     DeliveryListing m_delivery;
+    ElidedLabel *m_nameText;
+    QLabel *m_periodLabel;
+    QCustomPlot *m_chart = nullptr;
+    QToolButton *m_printButton;
+    QToolButton *m_exportButton;
+    QToolButton *m_chartButton;
     std::array<chart::ProbeGraphs, 4> m_graphs{};
     bool m_loaded = false;
 };

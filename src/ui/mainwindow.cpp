@@ -5,12 +5,15 @@
 #include "core/messages.h"
 #include "db/schema.h"
 #include "db/datamodule.h"
+#include "db/deliveries.h"
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "reports/deliveryreport.h"
+#include "recorder/presentation.h"
 #include "reports/textexport.h"
 #include "ui/chartwindow.h"
 #include "ui/commandbutton.h"
+#include "ui/datasource.h"
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
@@ -24,6 +27,7 @@
 #include "ui/recorderdialog.h"
 #include "ui/recorderlist.h"
 #include "ui/reportpreview.h"
+#include "ui/savefile.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
 #include "ui/widgetmessages.h"
@@ -134,7 +138,7 @@ QString versionText(int major, int minor)
     return QString::asprintf("v%d.%2.2d", major, minor);
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_source(std::make_unique<DatabaseSource>(dataModule()))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(kProgramCaption);
@@ -177,7 +181,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_maximiseTimer->setSingleShot(true);
     connect(m_maximiseTimer, &QTimer::timeout, this, &QWidget::showMaximized);
 
-    m_tiles = std::make_unique<RecorderTiles>(m_tileArea, this);
+    m_tiles = std::make_unique<RecorderTiles>(m_tileArea, this, *m_source);
     connect(m_tiles.get(), &RecorderTiles::periodRequested, this, &MainWindow::selectPeriod);
     connect(m_tiles.get(), &RecorderTiles::deliveriesRequested, this, &MainWindow::openDeliveryBrowser);
     m_driveSearch = new DriveSearch(this);
@@ -336,7 +340,7 @@ void MainWindow::showRecorderList()
 {
     closeAllChildWindows();
     // The rows first: a database error leaves the tile area as it was.
-    auto *list = new RecorderList;
+    auto *list = new RecorderList(*m_source);
     try {
         list->reload();
     } catch (...) {
@@ -366,6 +370,7 @@ void MainWindow::readOutRecorder()
 {
     const DriveSearch::Pause pause(*m_driveSearch);
     runImportSequence([this] { return runReadOutDialog(m_driveSearch, this); }, *m_progressWindow);
+    m_tiles->showRegistrations();  // the import may have registered a recorder
 }
 
 void prepareImageFileDialog(QFileDialog &dialog)
@@ -400,6 +405,7 @@ void MainWindow::importFile()
     const QString path = dialog.selectedFiles().first();
     const DriveSearch::Pause pause(*m_driveSearch);
     runImportSequence([&path] { return std::optional(QStringList{path}); }, *m_progressWindow);
+    m_tiles->showRegistrations();
 }
 
 void MainWindow::editSelectedRecorder()
@@ -443,7 +449,7 @@ void MainWindow::openDeliveryBrowser(int recorder)
 {
     closeAllChildWindows();
     hideTileArea();
-    auto *browser = new DeliveryBrowser(recorder);
+    auto *browser = new DeliveryBrowser(recorder, *m_source);
     connect(browser, &DeliveryBrowser::closing, this, [this] { showTileArea(); });
     connect(browser, &DeliveryBrowser::printRequested, this, &MainWindow::printDelivery);
     connect(browser, &DeliveryBrowser::exportRequested, this, &MainWindow::exportDeliveryText);
@@ -514,10 +520,12 @@ void MainWindow::editPrintHeader()
     ::editPrintHeader(this);
 }
 
-void MainWindow::showReport(DeliveryReport &report)
+void MainWindow::showReport(DeliveryReport &report, int deliveryId)
 {
     ReportPreview preview(
-        report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().trip, this);
+        report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().documentTitle, this);
+    if (deliveryId > 0)
+        preview.setTextExport([this, deliveryId] { exportDeliveryText(deliveryId); });
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();
 }
@@ -529,27 +537,27 @@ void MainWindow::printDelivery(int id)
     std::unique_ptr<DeliveryReport> report = DeliveryReport::forDelivery(dataModule(), id);
     if (!report)
         throw Error(QStringLiteral("Рейс %1 не найден").arg(id));
-    showReport(*report);
+    showReport(*report, id);
 }
 
 void MainWindow::printPeriod(int recorder, const QDateTime &from, const QDateTime &to)
 {
     std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), recorder, from, to);
-    showReport(*report);
+    showReport(*report, 0);
 }
 
 void MainWindow::exportDeliveryText(int id)
 {
     if (id <= 0)
         return;
-    QFileDialog dialog(this, QStringLiteral("Экспорт"), m_exportFolder, QStringLiteral("TXT (*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<DeliveryListing> delivery = readDelivery(dataModule(), id);
+    if (!delivery)
         return;
-    const QString path = dialog.selectedFiles().first();
-    m_exportFolder = QFileInfo(path).absolutePath();
+    const QString path =
+        askSavePath(this, QStringLiteral("Экспорт"), SavedKind::Text,
+                    deliveryDocumentTitle(delivery->recorderName, delivery->recorder, delivery->start));
+    if (path.isEmpty())
+        return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
     ::exportDeliveryText(dataModule(), id, path);

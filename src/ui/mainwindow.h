@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class DataSource;
 class DeliveryReport;
 namespace chart {
 struct ChartData;
@@ -106,7 +107,8 @@ private:
     void showTileArea();
     void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
-    void showReport(DeliveryReport &report);
+    // The preview of the report; a delivery's (id above 0) offers its text export.
+    void showReport(DeliveryReport &report, int deliveryId);
     void showChart(chart::ChartData &data);
 
     struct ContextButton {
@@ -115,8 +117,9 @@ private:
     };
 
     ProgramSettings m_settings;
+    // What the tiles, the recorder list and the browser read: the database.
+    std::unique_ptr<DataSource> m_source;
     bool m_started = false;
-    QString m_exportFolder;  // where the last text export went
 
     QTimer *m_maximiseTimer;
     DriveSearch *m_driveSearch;

@@ -1,7 +1,6 @@
 #include "ui/monthcalendar.h"
 
 #include "core/calendar.h"
-#include "db/datamodule.h"
 #include "ui/pictures.h"
 
 #include <QEvent>
@@ -207,12 +206,6 @@ void MonthCalendar::keyPressEvent(QKeyEvent *event)
         setSelectedDay(next);
     else
         emit monthRequested(next);
-}
-
-void MonthCalendar::fill(int year, int month, int recorderFilter)
-{
-    const QDate first(year, month, 1);
-    showMonth(year, month, readDayDeliveries(dataModule(), first, first.addMonths(1).addDays(-1), recorderFilter));
 }
 
 void MonthCalendar::showMonth(int year, int month, const QVector<DayDeliveries> &days)

@@ -30,8 +30,6 @@ public:
     // Shows the month with the counts (and, when large, durations) of `days`;
     // days outside the month are ignored, so one year's list serves all twelve.
     void showMonth(int year, int month, const QVector<DayDeliveries> &days);
-    // Reads the month's days with one query and shows them.
-    void fill(int year, int month, int recorderFilter);
 
     // One day cell with its labels, exposed for the tests and the screenshots.
     struct Cell {

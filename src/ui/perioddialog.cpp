@@ -4,19 +4,21 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/recorders.h"
+#include "ui/elidedlabel.h"
 #include "ui/pictures.h"
+#include "ui/wholetyping.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStylePainter>
 #include <QTimeEdit>
 #include <QToolButton>
 
 namespace {
 
-const QTime kStartTime(14, 31, 50);
 
 QToolButton *requestButton(QWidget *parent, const QString &name, const QString &picture, const QString &hint, int x)
 {
@@ -26,7 +28,48 @@ QToolButton *requestButton(QWidget *parent, const QString &name, const QString &
     return b;
 }
 
+constexpr int kNameRole = Qt::UserRole + 1;
+
+
+// The recorder box. Its lines are "name   number"; where a long name does not
+// fit the closed box, the name gives way and the number stays in view.
+class RecorderBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+    void addRecorder(const RecorderRow &r)
+    {
+        const QString line = r.name + QStringLiteral("   ") + QString::number(r.number);
+        addItem(line, r.number);
+        setItemData(count() - 1, r.name, kNameRole);
+        setItemData(count() - 1, line, Qt::ToolTipRole);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        if (currentIndex() >= 0)
+            option.currentText = shownRecorderLine(*this);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
 } // namespace
+
+QString shownRecorderLine(const QComboBox &box)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.frame = box.hasFrame();
+    const QRect field = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    const QString number = QStringLiteral("   ") + box.currentData().toString();
+    const int room = field.width() - 4 - box.fontMetrics().horizontalAdvance(number);
+    return elidedText(box.font(), box.currentData(kNameRole).toString(), room) + number;
+}
 
 PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
 {
@@ -37,20 +80,25 @@ PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
 
     auto *recorderLabel = new QLabel(QStringLiteral("Регистратор"), this);
     recorderLabel->setGeometry(16, 6, 200, 18);
-    recorderBox = new QComboBox(this);
-    recorderBox->setObjectName(QStringLiteral("recorderBox"));
-    recorderBox->setGeometry(8, 24, 281, 24);
-    recorderBox->setMaxVisibleItems(8);
+    auto *box = new RecorderBox(this);
+    m_recorderBox = box;
+    m_recorderBox->setObjectName(QStringLiteral("recorderBox"));
+    m_recorderBox->setGeometry(8, 24, 281, 24);
+    m_recorderBox->setMaxVisibleItems(8);
     for (const RecorderRow &r : listRecordersByName(dataModule()))
-        recorderBox->addItem(r.name + QStringLiteral("   ") + QString::number(r.number), r.number);
-    recorderBox->setCurrentIndex(recorder > 0 ? recorderBox->findData(recorder) : -1);
-    // A long name would hide the number: the list drops down as wide as its lines.
-    recorderBox->view()->setMinimumWidth(recorderBox->view()->sizeHintForColumn(0) + 24);
+        box->addRecorder(r);
+    m_recorderBox->setCurrentIndex(recorder > 0 ? m_recorderBox->findData(recorder) : -1);
+    // The list drops down as wide as its lines; the closed box tells the whole line
+    // in its tooltip.
+    m_recorderBox->view()->setMinimumWidth(m_recorderBox->view()->sizeHintForColumn(0) + 24);
+    const auto showTip = [this] { m_recorderBox->setToolTip(m_recorderBox->currentData(Qt::ToolTipRole).toString()); };
+    showTip();
+    connect(m_recorderBox, &QComboBox::currentIndexChanged, this, showTip);
 
     auto *group = new QGroupBox(QStringLiteral("Диапазон дат анализа"), this);
     group->setGeometry(8, 50, 281, 96);
     const QDate today = wallTimeNow().date();
-    const auto addRow = [group, today](int y, const QString &label, QDateEdit *&date, QTimeEdit *&time) {
+    const auto addRow = [group, today](int y, const QString &label, QDateEdit *&date, QTimeEdit *&time, QTime at) {
         auto *l = new QLabel(label, group);
         l->setGeometry(8, y, 52, 24);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -58,46 +106,49 @@ PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
         date->setCalendarPopup(true);
         date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         date->setGeometry(67, y, 121, 24);
-        time = new QTimeEdit(kStartTime, group);
+        time = new QTimeEdit(at, group);
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         time->setGeometry(195, y, 76, 24);
+        allowWholeTyping(date);
+        allowWholeTyping(time);
     };
-    addRow(24, QStringLiteral("От"), fromDateEdit, fromTimeEdit);
-    addRow(60, QStringLiteral("До"), toDateEdit, toTimeEdit);
-    fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));
-    fromTimeEdit->setObjectName(QStringLiteral("fromTimeEdit"));
-    toDateEdit->setObjectName(QStringLiteral("toDateEdit"));
-    toTimeEdit->setObjectName(QStringLiteral("toTimeEdit"));
+    // Today, the whole of it.
+    addRow(24, QStringLiteral("От"), m_fromDateEdit, m_fromTimeEdit, QTime(0, 0, 0));
+    addRow(60, QStringLiteral("До"), m_toDateEdit, m_toTimeEdit, QTime(23, 59, 59));
+    m_fromDateEdit->setObjectName(QStringLiteral("fromDateEdit"));
+    m_fromTimeEdit->setObjectName(QStringLiteral("fromTimeEdit"));
+    m_toDateEdit->setObjectName(QStringLiteral("toDateEdit"));
+    m_toTimeEdit->setObjectName(QStringLiteral("toTimeEdit"));
 
-    chartButton = requestButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 12);
-    printButton = requestButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 52);
-    closeButton = pictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"), 30);
-    closeButton->setGeometry(253, 147, 40, 40);
-    closeButton->setToolTip(QStringLiteral("Закрой"));
-    connect(chartButton, &QToolButton::clicked, this, [this] {
+    m_chartButton = requestButton(this, QStringLiteral("chartButton"), QStringLiteral("chart"), QStringLiteral("Рисунок"), 12);
+    m_printButton = requestButton(this, QStringLiteral("printButton"), QStringLiteral("print"), QStringLiteral("Печать"), 52);
+    m_closeButton = pictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"), 30);
+    m_closeButton->setGeometry(253, 147, 40, 40);
+    m_closeButton->setToolTip(QStringLiteral("Закрой"));
+    connect(m_chartButton, &QToolButton::clicked, this, [this] {
         if (checkRequest())
             emit chartRequested(selectedRecorder(), periodStart(), periodEnd());
     });
-    connect(printButton, &QToolButton::clicked, this, [this] {
+    connect(m_printButton, &QToolButton::clicked, this, [this] {
         if (checkRequest())
             emit printRequested(selectedRecorder(), periodStart(), periodEnd());
     });
-    connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(m_closeButton, &QToolButton::clicked, this, &QDialog::reject);
 }
 
 int PeriodDialog::selectedRecorder() const
 {
-    return recorderBox->currentIndex() < 0 ? 0 : recorderBox->currentData().toInt();
+    return m_recorderBox->currentIndex() < 0 ? 0 : m_recorderBox->currentData().toInt();
 }
 
 QDateTime PeriodDialog::periodStart() const
 {
-    return wallTime(fromDateEdit->date(), fromTimeEdit->time());
+    return wallTime(m_fromDateEdit->date(), m_fromTimeEdit->time());
 }
 
 QDateTime PeriodDialog::periodEnd() const
 {
-    return wallTime(toDateEdit->date(), toTimeEdit->time());
+    return wallTime(m_toDateEdit->date(), m_toTimeEdit->time());
 }
 
 bool PeriodDialog::checkRequest()

@@ -10,6 +10,10 @@ class QDateEdit;
 class QTimeEdit;
 class QToolButton;
 
+// The line the closed recorder box shows: "name   number", the name cut with "…"
+// where the whole line does not fit, so that the number stays in view.
+QString shownRecorderLine(const QComboBox &box);
+
 class PeriodDialog : public QDialog {
     Q_OBJECT
 public:
@@ -21,15 +25,6 @@ public:
     QDateTime periodStart() const;
     QDateTime periodEnd() const;
 
-    QComboBox *recorderBox;
-    QDateEdit *fromDateEdit;
-    QTimeEdit *fromTimeEdit;
-    QDateEdit *toDateEdit;
-    QTimeEdit *toTimeEdit;
-    QToolButton *chartButton;
-    QToolButton *printButton;
-    QToolButton *closeButton;
-
 signals:
     void chartRequested(int recorder, const QDateTime &from, const QDateTime &to);
     void printRequested(int recorder, const QDateTime &from, const QDateTime &to);
@@ -38,4 +33,13 @@ private:
     // The checks of both requests, in order: a recorder is picked, the start is
     // not later than the end. False after telling the user what is missing.
     bool checkRequest();
+
+    QComboBox *m_recorderBox;
+    QDateEdit *m_fromDateEdit;
+    QTimeEdit *m_fromTimeEdit;
+    QDateEdit *m_toDateEdit;
+    QTimeEdit *m_toTimeEdit;
+    QToolButton *m_chartButton;
+    QToolButton *m_printButton;
+    QToolButton *m_closeButton;
 };

@@ -35,34 +35,34 @@ PrintHeaderDialog::PrintHeaderDialog(QWidget *parent)
     topLayout->addWidget(label);
     layout->addWidget(top);
 
-    headerEdit = new QPlainTextEdit(this);
-    headerEdit->setObjectName(QStringLiteral("headerEdit"));
-    headerEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
-    label->setBuddy(headerEdit);
-    layout->addWidget(headerEdit, 1);
+    m_headerEdit = new QPlainTextEdit(this);
+    m_headerEdit->setObjectName(QStringLiteral("headerEdit"));
+    m_headerEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    label->setBuddy(m_headerEdit);
+    layout->addWidget(m_headerEdit, 1);
 
     auto *bottom = new QFrame(this);
     bottom->setFrameShape(QFrame::StyledPanel);
     auto *buttons = new QHBoxLayout(bottom);
     buttons->setContentsMargins(8, 6, 8, 6);
-    saveButton = dialogPictureButton(bottom, QStringLiteral("saveButton"), QStringLiteral("save"));
-    saveButton->setToolTip(QStringLiteral("Сохрани"));
-    closeButton = dialogPictureButton(bottom, QStringLiteral("closeButton"), QStringLiteral("cancel"));
-    closeButton->setToolTip(QStringLiteral("Закрой"));
-    buttons->addWidget(saveButton);
-    buttons->addWidget(closeButton);
+    m_saveButton = dialogPictureButton(bottom, QStringLiteral("saveButton"), QStringLiteral("save"));
+    m_saveButton->setToolTip(QStringLiteral("Сохрани"));
+    m_closeButton = dialogPictureButton(bottom, QStringLiteral("closeButton"), QStringLiteral("cancel"));
+    m_closeButton->setToolTip(QStringLiteral("Закрой"));
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_closeButton);
     buttons->addStretch();
     layout->addWidget(bottom);
 
-    connect(saveButton, &QToolButton::clicked, this, &PrintHeaderDialog::save);
-    connect(closeButton, &QToolButton::clicked, this, &QDialog::reject);
+    connect(m_saveButton, &QToolButton::clicked, this, &PrintHeaderDialog::save);
+    connect(m_closeButton, &QToolButton::clicked, this, &QDialog::reject);
 
     // The stored lines, each ended by CR LF; the last line break opens no empty line.
     QString text = readPrintoutHeader(dataModule()).value_or(QString());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (text.endsWith(QLatin1Char('\n')))
         text.chop(1);
-    headerEdit->setPlainText(text);
+    m_headerEdit->setPlainText(text);
 
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -71,7 +71,7 @@ PrintHeaderDialog::PrintHeaderDialog(QWidget *parent)
 void PrintHeaderDialog::save()
 {
     try {
-        writePrintoutHeader(dataModule(), headerEdit->toPlainText());
+        writePrintoutHeader(dataModule(), m_headerEdit->toPlainText());
     } catch (const std::exception &) {
         // Rolled back; the header stays as it was.
     }

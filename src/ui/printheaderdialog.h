@@ -17,9 +17,10 @@ public:
     // without a message and the header stays as it was; the dialog closes anyway.
     void save();
 
-    QPlainTextEdit *headerEdit;
-    QToolButton *saveButton;
-    QToolButton *closeButton;
+private:
+    QPlainTextEdit *m_headerEdit;
+    QToolButton *m_saveButton;
+    QToolButton *m_closeButton;
 };
 
 // Runs the dialog modally.

@@ -19,29 +19,29 @@ ProgressWindow::ProgressWindow(QWidget *parent) : QWidget(parent, Qt::Tool | Qt:
     setWindowTitle(QStringLiteral("Импорт данных"));
     setFixedSize(306, 86);
 
-    textLabel = new QLabel(QStringLiteral("."), this);
-    textLabel->setObjectName(QStringLiteral("textLabel"));
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setTextVisible(true);
-    cancelButton = new QToolButton(this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    cancelButton->setText(QStringLiteral("Аннулируй"));
-    cancelButton->setMinimumWidth(100);
-    connect(cancelButton, &QToolButton::clicked, this, [this] { m_cancelRequested = true; });
+    m_textLabel = new QLabel(QStringLiteral("."), this);
+    m_textLabel->setObjectName(QStringLiteral("textLabel"));
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setTextVisible(true);
+    m_cancelButton = new QToolButton(this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton->setText(QStringLiteral("Аннулируй"));
+    m_cancelButton->setMinimumWidth(100);
+    connect(m_cancelButton, &QToolButton::clicked, this, [this] { m_cancelRequested = true; });
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 8);
     layout->setSpacing(4);
-    layout->addWidget(textLabel);
-    layout->addWidget(progressBar);
-    layout->addWidget(cancelButton, 0, Qt::AlignRight);
+    layout->addWidget(m_textLabel);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_cancelButton, 0, Qt::AlignRight);
 }
 
 void ProgressWindow::showProgress(qint64 position, qint64 maximum, const QString &text)
 {
-    setBarPosition(progressBar, position, maximum);
-    textLabel->setText(text);
+    setBarPosition(m_progressBar, position, maximum);
+    m_textLabel->setText(text);
     if (isHidden()) {
         centreOnScreen(this);
         show();

@@ -23,12 +23,11 @@ public:
     bool cancelRequested() const { return m_cancelRequested; }
     void resetCancel() { m_cancelRequested = false; }
 
-    QLabel *textLabel;
-    QProgressBar *progressBar;
-    QToolButton *cancelButton;
-
 private:
     bool m_cancelRequested = false;
+    QLabel *m_textLabel;
+    QProgressBar *m_progressBar;
+    QToolButton *m_cancelButton;
 };
 
 // Sets a bar that counts in int to a position of a 64-bit maximum.

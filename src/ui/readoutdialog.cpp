@@ -23,12 +23,12 @@ ReadOutDialog::ReadOutDialog(DriveSearch *search, QWidget *parent)
     setFixedSize(285, 155);
     centreOnScreen(this);
 
-    progressBar = new QProgressBar(this);
-    progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setGeometry(20, 57, 249, 17);
-    progressBar->setMaximum(512);
-    progressBar->setValue(0);
-    progressBar->setTextVisible(false);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setObjectName(QStringLiteral("progressBar"));
+    m_progressBar->setGeometry(20, 57, 249, 17);
+    m_progressBar->setMaximum(512);
+    m_progressBar->setValue(0);
+    m_progressBar->setTextVisible(false);
 }
 
 void ReadOutDialog::showEvent(QShowEvent *event)
@@ -66,12 +66,12 @@ void ReadOutDialog::readOut()
     qint64 copied = 0;
     const auto copyProgress = [this, &copied](qint64 block, qint64 size) {
         copied += block;
-        setBarPosition(progressBar, copied, size);
+        setBarPosition(m_progressBar, copied, size);
         QCoreApplication::processEvents();
     };
     // The search drives the bar too: one step for each removable drive examined.
     const auto searchProgress = [this](int examined, int count) {
-        setBarPosition(progressBar, examined, count);
+        setBarPosition(m_progressBar, examined, count);
         QCoreApplication::processEvents();
     };
     QStringList files;

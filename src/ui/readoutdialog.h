@@ -22,8 +22,6 @@ public:
     // drive was found.
     const std::optional<QStringList> &copiedFiles() const { return m_files; }
 
-    QProgressBar *progressBar;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -36,6 +34,7 @@ private:
     DriveSearch *m_search;
     bool m_started = false;
     std::optional<QStringList> m_files;
+    QProgressBar *m_progressBar;
 };
 
 // Runs the read-out dialog modally; the files it copied.

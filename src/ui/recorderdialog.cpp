@@ -59,36 +59,36 @@ RecorderDialog::RecorderDialog(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(3);
     layout->setContentsMargins(18, 14, 18, 14);
-    numberEdit = labelledEdit(layout, this, "numberEdit", QStringLiteral("Номер регистратора"), 11, 140);
-    numberEdit->setValidator(new QIntValidator(numberEdit));
-    numberEdit->setText(QStringLiteral("0"));
-    nameEdit = labelledEdit(layout, this, "nameEdit", QStringLiteral("Название регистратора"), kNameLimit, 0);
-    registrationEdit =
+    m_numberEdit = labelledEdit(layout, this, "numberEdit", QStringLiteral("Номер регистратора"), 11, 140);
+    m_numberEdit->setValidator(new QIntValidator(m_numberEdit));
+    m_numberEdit->setText(QStringLiteral("0"));
+    m_nameEdit = labelledEdit(layout, this, "nameEdit", QStringLiteral("Название регистратора"), kNameLimit, 0);
+    m_registrationEdit =
         labelledEdit(layout, this, "registrationEdit", QStringLiteral("Номер регистрационный"), kPlateLimit, 220);
-    trailerEdit = labelledEdit(layout, this, "trailerEdit", QStringLiteral("Номер прицепа"), kPlateLimit, 220);
+    m_trailerEdit = labelledEdit(layout, this, "trailerEdit", QStringLiteral("Номер прицепа"), kPlateLimit, 220);
 
     auto *group = new QGroupBox(QStringLiteral(" Измерительные каналы "), this);
     auto *grid = new QGridLayout(group);
     grid->setVerticalSpacing(6);
     for (int i = 0; i < 4; ++i) {
-        channelEdits[i] = new QLineEdit(group);
-        channelEdits[i]->setObjectName(QStringLiteral("channel%1Edit").arg(i + 1));
-        channelEdits[i]->setMaxLength(kChannelLimit);
+        m_channelEdits[i] = new QLineEdit(group);
+        m_channelEdits[i]->setObjectName(QStringLiteral("channel%1Edit").arg(i + 1));
+        m_channelEdits[i]->setMaxLength(kChannelLimit);
         auto *number = new QLabel(QString::number(i + 1), group);
-        number->setBuddy(channelEdits[i]);
+        number->setBuddy(m_channelEdits[i]);
         grid->addWidget(number, i, 0);
-        grid->addWidget(channelEdits[i], i, 1);
+        grid->addWidget(m_channelEdits[i], i, 1);
     }
     layout->addWidget(group);
     layout->addStretch();
 
-    saveButton = dialogPictureButton(this, QStringLiteral("saveButton"), QStringLiteral("save"));
-    cancelButton = dialogPictureButton(this, QStringLiteral("cancelButton"), QStringLiteral("cancel"));
-    connect(saveButton, &QToolButton::clicked, this, commandSlot([this] { save(); }));
-    connect(cancelButton, &QToolButton::clicked, this, &RecorderDialog::cancel);
+    m_saveButton = dialogPictureButton(this, QStringLiteral("saveButton"), QStringLiteral("save"));
+    m_cancelButton = dialogPictureButton(this, QStringLiteral("cancelButton"), QStringLiteral("cancel"));
+    connect(m_saveButton, &QToolButton::clicked, this, commandSlot([this] { save(); }));
+    connect(m_cancelButton, &QToolButton::clicked, this, &RecorderDialog::cancel);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(saveButton);
-    buttons->addWidget(cancelButton);
+    buttons->addWidget(m_saveButton);
+    buttons->addWidget(m_cancelButton);
     buttons->addStretch();
     layout->addSpacing(6);
     layout->addLayout(buttons);
@@ -96,11 +96,11 @@ RecorderDialog::RecorderDialog(QWidget *parent)
 
 void RecorderDialog::setNumberFixed(int number)
 {
-    numberEdit->setText(QString::number(number));
-    numberEdit->setReadOnly(true);
-    QPalette p = numberEdit->palette();
+    m_numberEdit->setText(QString::number(number));
+    m_numberEdit->setReadOnly(true);
+    QPalette p = m_numberEdit->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
-    numberEdit->setPalette(p);
+    m_numberEdit->setPalette(p);
 }
 
 void RecorderDialog::fill(int number, int presetSerial, const HeaderBlock &header)
@@ -116,12 +116,12 @@ void RecorderDialog::fill(int number, int presetSerial, const HeaderBlock &heade
     } else {
         return;
     }
-    nameEdit->setFocus();  // the number is fixed: the name comes first
-    setFilledText(nameEdit, row.name, kNameLimit);
-    setFilledText(registrationEdit, row.registration, kPlateLimit);
-    setFilledText(trailerEdit, row.trailer, kPlateLimit);
+    m_nameEdit->setFocus();  // the number is fixed: the name comes first
+    setFilledText(m_nameEdit, row.name, kNameLimit);
+    setFilledText(m_registrationEdit, row.registration, kPlateLimit);
+    setFilledText(m_trailerEdit, row.trailer, kPlateLimit);
     for (int i = 0; i < 4; ++i)
-        setFilledText(channelEdits[i], row.probeNames[size_t(i)], kChannelLimit);
+        setFilledText(m_channelEdits[i], row.probeNames[size_t(i)], kChannelLimit);
 }
 
 void RecorderDialog::refuse(const QString &message, QLineEdit *focus)
@@ -135,24 +135,24 @@ void RecorderDialog::save()
     // The recorder keeps its number in 24 bits.
     constexpr qint64 highestNumber = 0xFFFFFF;
     bool typed = false;
-    const qint64 typedNumber = numberEdit->text().trimmed().toLongLong(&typed);
+    const qint64 typedNumber = m_numberEdit->text().trimmed().toLongLong(&typed);
     if (typed && typedNumber > highestNumber)
-        return refuse(QStringLiteral("Номер регистратора не может быть больше %1").arg(highestNumber), numberEdit);
+        return refuse(QStringLiteral("Номер регистратора не может быть больше %1").arg(highestNumber), m_numberEdit);
     const int number = int(typedNumber);
     if (number <= 0)
-        return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), numberEdit);
+        return refuse(QStringLiteral("Proszę wprowadzić numer seryjny"), m_numberEdit);
     if (m_number <= 0 && recorderExists(dataModule(), number))
-        return refuse(QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie"), numberEdit);
-    if (nameEdit->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Proszę wprowadzić nazwę"), nameEdit);
+        return refuse(QStringLiteral("Регистратор с этим серийным номером уже зарегистрирован"), m_numberEdit);
+    if (m_nameEdit->text().trimmed().isEmpty())
+        return refuse(QStringLiteral("Proszę wprowadzić nazwę"), m_nameEdit);
 
     RecorderRow row;
     row.number = number;
-    row.name = nameEdit->text();
-    row.registration = registrationEdit->text();
-    row.trailer = trailerEdit->text();
+    row.name = m_nameEdit->text();
+    row.registration = m_registrationEdit->text();
+    row.trailer = m_trailerEdit->text();
     for (int i = 0; i < 4; ++i)
-        row.probeNames[size_t(i)] = channelEdits[i]->text();
+        row.probeNames[size_t(i)] = m_channelEdits[i]->text();
     // A refused change has been rolled back: the dialog stays open.
     if (!(m_number > 0 ? updateRecorder(dataModule(), row) : insertRecorder(dataModule(), row)))
         return;

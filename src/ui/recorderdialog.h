@@ -25,14 +25,6 @@ public:
     void cancel();
     bool saved() const { return m_saved; }
 
-    QLineEdit *numberEdit;
-    QLineEdit *nameEdit;
-    QLineEdit *registrationEdit;
-    QLineEdit *trailerEdit;
-    QLineEdit *channelEdits[4];  // the names of measuring channels 1 .. 4
-    QToolButton *saveButton;
-    QToolButton *cancelButton;
-
 protected:
     void reject() override;  // Escape cancels
 
@@ -42,6 +34,13 @@ private:
 
     int m_number = 0;  // the recorder being edited; 0 or less for a new one
     bool m_saved = false;
+    QLineEdit *m_numberEdit;
+    QLineEdit *m_channelEdits[4];  // the names of measuring channels 1 .. 4
+    QLineEdit *m_nameEdit;
+    QLineEdit *m_registrationEdit;
+    QLineEdit *m_trailerEdit;
+    QToolButton *m_saveButton;
+    QToolButton *m_cancelButton;
 };
 
 // Runs the dialog modally; true when the user saved. Uses:

@@ -1,9 +1,8 @@
 #include "ui/recorderlist.h"
 
 #include "core/messages.h"
-#include "db/recorders.h"
-#include "db/datamodule.h"
 #include "recorder/headerblock.h"
+#include "ui/datasource.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 #include "ui/recordertablemodel.h"
@@ -16,26 +15,27 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-RecorderList::RecorderList(QWidget *parent) : QWidget(parent), m_model(new RecorderTableModel(this))
+RecorderList::RecorderList(DataSource &source, QWidget *parent)
+    : QWidget(parent), m_source(source), m_model(new RecorderTableModel(this))
 {
     setObjectName(QStringLiteral("recorderList"));
     setWindowTitle(QStringLiteral("Список регистраторов"));
 
-    grid = new QTableView(this);
-    grid->setObjectName(QStringLiteral("grid"));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setShowGrid(true);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setDefaultSectionSize(24);
-    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_model->attach(grid);
+    m_grid = new QTableView(this);
+    m_grid->setObjectName(QStringLiteral("grid"));
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setShowGrid(true);
+    m_grid->verticalHeader()->hide();
+    m_grid->verticalHeader()->setDefaultSectionSize(24);
+    m_grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    m_grid->horizontalHeader()->setHighlightSections(false);
+    m_grid->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_model->attach(m_grid);
 
-    closeButton = dialogPictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"));
-    connect(closeButton, &QToolButton::clicked, this, [this] {
+    m_closeButton = dialogPictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"));
+    connect(m_closeButton, &QToolButton::clicked, this, [this] {
         // In the multi-document area the child window closes, and with it the list.
         if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
             child->close();
@@ -45,25 +45,25 @@ RecorderList::RecorderList(QWidget *parent) : QWidget(parent), m_model(new Recor
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 6, 8, 6);
-    bottom->addWidget(closeButton);
+    bottom->addWidget(m_closeButton);
     bottom->addStretch();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(grid);
+    layout->addWidget(m_grid);
     layout->addLayout(bottom);
 }
 
 void RecorderList::reload()
 {
-    m_model->setRecorders(listRecorders(dataModule()));
+    m_model->setRecorders(m_source.recorders());
     if (m_model->rowCount() > 0)
-        grid->selectRow(0);
+        m_grid->selectRow(0);
 }
 
 int RecorderList::selectedNumber() const
 {
-    const QModelIndexList rows = grid->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_grid->selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : m_model->number(rows.first().row());
 }
 
@@ -83,7 +83,7 @@ void RecorderList::deleteSelectedRecorder()
         return;
     if (!MessageService::instance().ask(QStringLiteral("Удаление\n\nХочешь удалить регистратор?")))
         return;
-    ::deleteRecorder(dataModule(), number);  // a refused delete is rolled back silently
+    m_source.removeRecorder(number);  // a refused delete is rolled back silently
     reload();
 }
 

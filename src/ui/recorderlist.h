@@ -4,6 +4,7 @@
 // and delete the selected recorder while the list is active.
 #include <QWidget>
 
+class DataSource;
 class QTableView;
 class QToolButton;
 class RecorderTableModel;
@@ -11,7 +12,8 @@ class RecorderTableModel;
 class RecorderList : public QWidget {
     Q_OBJECT
 public:
-    explicit RecorderList(QWidget *parent = nullptr);
+    // source: where the list reads and deletes registrations.
+    explicit RecorderList(DataSource &source, QWidget *parent = nullptr);
 
     // Reads the registered recorders again; the first row is selected.
     void reload();
@@ -24,9 +26,6 @@ public:
     // its deliveries and samples stay.
     void deleteSelectedRecorder();
 
-    QTableView *grid;
-    QToolButton *closeButton;
-
 signals:
     // The list is closing: the main window shows its tile area again.
     void closing();
@@ -35,5 +34,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    DataSource &m_source;
     RecorderTableModel *m_model;
+    QTableView *m_grid;
+    QToolButton *m_closeButton;
 };

@@ -62,7 +62,8 @@ int RecorderTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant RecorderTableModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid())
+    // The tooltip holds the whole text of a cell the grid cuts with "…".
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid())
         return {};
     return kColumns[index.column()].text(m_rows[index.row()]);
 }

@@ -1,7 +1,7 @@
 #include "ui/recordertile.h"
 
-#include "db/datamodule.h"
-#include "db/recorders.h"
+#include "ui/datasource.h"
+#include "ui/elidedlabel.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
@@ -59,10 +59,10 @@ auto RecorderTile::handlerSlot(F handler)
     };
 }
 
-FoundRecorder findRecorder(int number)
+FoundRecorder findRecorder(DataSource &source, int number)
 {
     FoundRecorder r;
-    if (const std::optional<RecorderRow> row = readRecorder(dataModule(), number)) {
+    if (const std::optional<RecorderRow> row = source.recorder(number)) {
         r.found = true;
         r.name = row->name;
         r.trailer = row->trailer;
@@ -70,64 +70,73 @@ FoundRecorder findRecorder(int number)
     return r;
 }
 
-RecorderTile::RecorderTile(int number, const HeaderBlock &header, QWidget *parent)
-    : QFrame(parent), m_number(number), m_header(header)
+RecorderTile::RecorderTile(int number, const HeaderBlock &header, DataSource &source, QWidget *parent)
+    : QFrame(parent), m_source(source), m_number(number), m_header(header)
 {
     setObjectName(QStringLiteral("recorderTile%1").arg(number));
     setFixedSize(Width, Height);
 
-    // Three rows: a caption in a right-aligned column, its value beside it.
+    // Three rows: a caption in a right-aligned column as wide as its longest
+    // caption in the font at hand, its value beside it; both clear of the
+    // panels' rounded borders.
     const QString captions[] = {QStringLiteral("Название"), QStringLiteral("Номер прицепа"), QStringLiteral("№ серийный")};
-    QLabel *values[3];
+    const QFontMetrics captionMetrics(smallBold(font(), true));
+    int captionWidth = kCaptionWidth;
+    for (const QString &caption : captions)
+        captionWidth = std::max(captionWidth, captionMetrics.horizontalAdvance(caption) + 2);
+    constexpr int kInset = 8;  // from the tile's edge, inside the panels' borders
+    ElidedLabel *values[3];
     for (int row = 0; row < 3; ++row) {
         const int top = kPictureHeight + 3 + row * kRowHeight + (row == 2 ? 2 : 0);
         auto *caption = new QLabel(captions[row], this);
         caption->setFont(smallBold(font(), true));
         caption->setStyleSheet(QStringLiteral("color: %1").arg(palette().color(QPalette::ToolTipBase).name()));
         caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        caption->setGeometry(4, top, kCaptionWidth, kRowHeight);
-        values[row] = new QLabel(kUnknown, this);
+        caption->setGeometry(kInset, top, captionWidth, kRowHeight);
+        values[row] = new ElidedLabel(this);
         values[row]->setFont(smallBold(font()));
         values[row]->setStyleSheet(QStringLiteral("color: white"));
-        values[row]->setGeometry(kCaptionWidth + 10, top, Width - kCaptionWidth - 16, kRowHeight);
+        const int left = kInset + captionWidth + 6;
+        values[row]->setGeometry(left, top, Width - left - kInset, kRowHeight);
+        values[row]->setFullText(kUnknown);
     }
-    nameText = values[0];
-    trailerText = values[1];
-    serialText = values[2];
-    serialText->setText(QString::number(number));
+    m_nameText = values[0];
+    m_trailerText = values[1];
+    m_serialText = values[2];
+    m_serialText->setFullText(QString::number(number));
     for (QLabel *value : values)
         value->setObjectName(QString());
-    nameText->setObjectName(QStringLiteral("nameText"));
-    trailerText->setObjectName(QStringLiteral("trailerText"));
-    serialText->setObjectName(QStringLiteral("serialText"));
+    m_nameText->setObjectName(QStringLiteral("nameText"));
+    m_trailerText->setObjectName(QStringLiteral("trailerText"));
+    m_serialText->setObjectName(QStringLiteral("serialText"));
 
     // The buttons lie over the truck's box.
     auto *buttons = new QWidget(this);
     buttons->setGeometry(64, 1, 184, 83);
-    reviewButton = boxButton(buttons, QStringLiteral("reviewButton"), QStringLiteral("review"),
+    m_reviewButton = boxButton(buttons, QStringLiteral("reviewButton"), QStringLiteral("review"),
                              QStringLiteral("Обзор регистрации"), 8);
-    deliveriesButton = boxButton(buttons, QStringLiteral("deliveriesButton"), QStringLiteral("delivery"),
+    m_deliveriesButton = boxButton(buttons, QStringLiteral("deliveriesButton"), QStringLiteral("delivery"),
                                  QStringLiteral("Рейс"), 48);
-    connect(reviewButton, &QToolButton::clicked, this, handlerSlot([this] { emit periodRequested(m_number); }));
-    connect(deliveriesButton, &QToolButton::clicked, this,
+    connect(m_reviewButton, &QToolButton::clicked, this, handlerSlot([this] { emit periodRequested(m_number); }));
+    connect(m_deliveriesButton, &QToolButton::clicked, this,
             commandSlot([this] { emit deliveriesRequested(m_number); }));
-    registerButton = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
-    registerButton->setObjectName(QStringLiteral("registerButton"));
-    registerButton->setGeometry(8, 56, 169, 25);
-    registerButton->setCursor(Qt::PointingHandCursor);
-    connect(registerButton, &QPushButton::clicked, this, handlerSlot([this] { registerRecorder(); }));
+    m_registerButton = new QPushButton(QStringLiteral("Добавить регистратор"), buttons);
+    m_registerButton->setObjectName(QStringLiteral("registerButton"));
+    m_registerButton->setGeometry(8, 56, 169, 25);
+    m_registerButton->setCursor(Qt::PointingHandCursor);
+    connect(m_registerButton, &QPushButton::clicked, this, handlerSlot([this] { registerRecorder(); }));
     showRecorder(FoundRecorder());
 }
 
 void RecorderTile::showRecorder(const FoundRecorder &recorder)
 {
     m_registered = recorder.found;
-    registerButton->setVisible(!recorder.found);
-    reviewButton->setVisible(recorder.found);
-    deliveriesButton->setVisible(recorder.found);
+    m_registerButton->setVisible(!recorder.found);
+    m_reviewButton->setVisible(recorder.found);
+    m_deliveriesButton->setVisible(recorder.found);
     if (recorder.found) {
-        nameText->setText(recorder.name);
-        trailerText->setText(recorder.trailer);
+        m_nameText->setFullText(recorder.name);
+        m_trailerText->setFullText(recorder.trailer);
     }
 }
 
@@ -135,7 +144,7 @@ void RecorderTile::registerRecorder()
 {
     editRecorder(0, m_number, m_header);
     if (!m_retired)
-        showRecorder(findRecorder(m_number));
+        showRecorder(findRecorder(m_source, m_number));
 }
 
 void RecorderTile::retire()
@@ -158,7 +167,10 @@ void RecorderTile::paintEvent(QPaintEvent *)
     p.drawRoundedRect(QRectF(2, kPictureHeight + 2 * kRowHeight + 4, Width - 4, kRowHeight + 4), 6, 6);  // ends inside the tile
 }
 
-RecorderTiles::RecorderTiles(QScrollArea *area, QWidget *window) : m_area(area), m_window(window) {}
+RecorderTiles::RecorderTiles(QScrollArea *area, QWidget *window, DataSource &source)
+    : m_area(area), m_window(window), m_source(source)
+{
+}
 
 void RecorderTiles::addRecorderTile(int number, const HeaderBlock &header)
 {
@@ -167,8 +179,8 @@ void RecorderTiles::addRecorderTile(int number, const HeaderBlock &header)
             return;
     if (m_tiles.size() >= MaxTiles)
         return;
-    const FoundRecorder recorder = findRecorder(number);
-    auto *tile = new RecorderTile(number, header, m_area->widget());
+    const FoundRecorder recorder = findRecorder(m_source, number);
+    auto *tile = new RecorderTile(number, header, m_source, m_area->widget());
     connect(tile, &RecorderTile::periodRequested, this, &RecorderTiles::periodRequested);
     connect(tile, &RecorderTile::deliveriesRequested, this, &RecorderTiles::deliveriesRequested);
     m_tiles << tile;
@@ -186,6 +198,13 @@ void RecorderTiles::removeMissingTiles(const QList<int> &found)
         arrangeTiles();
     }
     arrangeTiles();
+}
+
+void RecorderTiles::showRegistrations()
+{
+    for (RecorderTile *tile : std::as_const(m_tiles))
+        if (!tile->retired())
+            tile->showRecorder(findRecorder(m_source, tile->number()));
 }
 
 void RecorderTiles::arrangeTiles()

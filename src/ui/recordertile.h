@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QList>
 
+class DataSource;
+class ElidedLabel;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -20,7 +22,7 @@ struct FoundRecorder {
 };
 
 // The recorder's registration; not found when it is not registered.
-FoundRecorder findRecorder(int number);
+FoundRecorder findRecorder(DataSource &source, int number);
 
 class RecorderTile : public QFrame {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
     static constexpr int Width = 255;
     static constexpr int Height = 170;
 
-    RecorderTile(int number, const HeaderBlock &header, QWidget *parent = nullptr);
+    // source: where the tile looks its recorder up.
+    RecorderTile(int number, const HeaderBlock &header, DataSource &source, QWidget *parent = nullptr);
 
     int number() const { return m_number; }
     const HeaderBlock &header() const { return m_header; }
@@ -46,13 +49,6 @@ public:
     // Retired while a handler ran: the handler must not show anything on it.
     bool retired() const { return m_retired; }
 
-    QLabel *nameText;
-    QLabel *trailerText;
-    QLabel *serialText;
-    QToolButton *reviewButton;
-    QToolButton *deliveriesButton;
-    QPushButton *registerButton;
-
 signals:
     // The review button asks for the period selection of the recorder, the
     // deliveries button for its delivery browser.
@@ -67,8 +63,15 @@ private:
     template <typename F>
     auto handlerSlot(F handler);
 
+    DataSource &m_source;
     int m_number;
     HeaderBlock m_header;
+    ElidedLabel *m_nameText;
+    ElidedLabel *m_trailerText;
+    ElidedLabel *m_serialText;
+    QToolButton *m_reviewButton;
+    QToolButton *m_deliveriesButton;
+    QPushButton *m_registerButton;
     bool m_registered = false;
     int m_handlersRunning = 0;
     bool m_retired = false;
@@ -81,8 +84,9 @@ class RecorderTiles : public QObject {
 public:
     static constexpr int MaxTiles = 200;
 
-    // window: whose width decides how many tiles fit in a row.
-    RecorderTiles(QScrollArea *area, QWidget *window);
+    // window: whose width decides how many tiles fit in a row; source: where the
+    // tiles look their recorders up.
+    RecorderTiles(QScrollArea *area, QWidget *window, DataSource &source);
 
     // Adds a tile unless one with this number exists. The look-up's database
     // error goes to the caller, with no tile added.
@@ -90,6 +94,9 @@ public:
     // Removes the tiles whose numbers were not found.
     void removeMissingTiles(const QList<int> &found);
     void arrangeTiles();
+    // Each tile looks its recorder up again and shows it as registered or not:
+    // after an import or a registration made elsewhere.
+    void showRegistrations();
 
     // The completion of a drive search: a tile for each recorder found, then the
     // others removed. A database error is shown once until a look-up works again.
@@ -104,6 +111,7 @@ signals:
 private:
     QScrollArea *m_area;
     QWidget *m_window;
+    DataSource &m_source;
     QList<RecorderTile *> m_tiles;
     bool m_errorShown = false;
 };

@@ -3,21 +3,24 @@
 #include "reports/layout.h"
 #include "reports/output.h"
 #include "ui/errorhandler.h"
+#include "ui/reportfinder.h"
+#include "ui/savefile.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -123,6 +126,38 @@ void PageView::showPage(int page)
     }
 }
 
+void PageView::showHit(int page, const QRectF &box)
+{
+    m_hitPage = page;
+    m_hitBox = box;
+    if (page >= 0) {
+        const double dotsPerMm = logicalDpiX() / kMmPerInch * m_zoom;
+        const double top = kGap + page * pitch() + box.top() * dotsPerMm;
+        const int value = verticalScrollBar()->value();
+        if (top < value || top + box.height() * dotsPerMm > value + viewport()->height())
+            verticalScrollBar()->setValue(int(top - viewport()->height() / 3.0));
+        const double x = box.left() * dotsPerMm;
+        const int h = horizontalScrollBar()->value();
+        if (x < h || (box.right() * dotsPerMm) > h + viewport()->width())
+            horizontalScrollBar()->setValue(int(x - kGap));
+    }
+    viewport()->update();
+}
+
+void PageView::wheelEvent(QWheelEvent *event)
+{
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0) {
+        setZoom(std::clamp(m_zoom * std::pow(1.15, steps), 0.1, 5.0));
+        emit zoomChanged(m_zoom);
+    }
+    event->accept();
+}
+
 void PageView::scrollContentsBy(int, int)
 {
     viewport()->update();
@@ -163,12 +198,18 @@ void PageView::paintEvent(QPaintEvent *)
         painter.translate(paper.topLeft());
         painter.scale(m_zoom, m_zoom);
         m_layout.drawPage(painter, page);
+        if (page == m_hitPage) {
+            const double dotsPerMm = logicalDpiX() / kMmPerInch;
+            const QRectF hit(m_hitBox.left() * dotsPerMm, m_hitBox.top() * dotsPerMm, m_hitBox.width() * dotsPerMm,
+                             m_hitBox.height() * dotsPerMm);
+            painter.fillRect(hit.adjusted(-1, -1, 1, 1), QColor(255, 200, 0, 110));
+        }
         painter.restore();
         ++m_pagesDrawn;
     }
 }
 
-ReportPreview::ReportPreview(const report::Layout &layout, std::function<bool()> fetchMore, const QString &title,
+ReportPreview::ReportPreview(report::Layout &layout, std::function<bool()> fetchMore, const QString &title,
                              QWidget *parent)
     : QDialog(parent, Qt::Window), m_layout(layout), m_fetchMore(std::move(fetchMore)), m_title(title)
 {
@@ -199,6 +240,14 @@ ReportPreview::ReportPreview(const report::Layout &layout, std::function<bool()>
     };
     addAction("printAction", QStringLiteral("Печать"), QKeySequence(Qt::CTRL | Qt::Key_P), &ReportPreview::printReport);
     addAction("pdfAction", QStringLiteral("Экспорт в PDF"), QKeySequence(Qt::CTRL | Qt::Key_S), &ReportPreview::exportPdf);
+    m_textAction = bar->addAction(QStringLiteral("Экспорт в текст"));
+    m_textAction->setObjectName(QStringLiteral("textExportAction"));
+    m_textAction->setVisible(false);
+    connect(m_textAction, &QAction::triggered, this, commandSlot([this] {
+                if (m_exportText)
+                    m_exportText();
+            }));
+    addAction("pageSetupAction", QStringLiteral("Параметры страницы"), {}, &ReportPreview::setUpPage);
     bar->addSeparator();
     addAction("firstPageAction", QStringLiteral("|<"), {}, &ReportPreview::firstPage)->setToolTip(QStringLiteral("Первая страница"));
     addAction("previousPageAction", QStringLiteral("<"), {}, &ReportPreview::previousPage)->setToolTip(QStringLiteral("Предыдущая страница"));
@@ -224,6 +273,47 @@ ReportPreview::ReportPreview(const report::Layout &layout, std::function<bool()>
     m_zoomBox->setCurrentIndex(m_zoomBox->findData(1.0));
     bar->addWidget(m_zoomBox);
     bar->addSeparator();
+    m_findEdit = new QLineEdit(bar);
+    m_findEdit->setObjectName(QStringLiteral("findEdit"));
+    m_findEdit->setPlaceholderText(QStringLiteral("Найти"));
+    m_findEdit->setClearButtonEnabled(true);
+    m_findEdit->setMaximumWidth(220);
+    bar->addWidget(m_findEdit);
+    addAction("findPreviousAction", QStringLiteral("▲"), QKeySequence(Qt::SHIFT | Qt::Key_F3), &ReportPreview::findPrevious)
+        ->setToolTip(QStringLiteral("Найти предыдущее (Shift+F3)"));
+    addAction("findNextAction", QStringLiteral("▼"), QKeySequence(Qt::Key_F3), &ReportPreview::findNext)
+        ->setToolTip(QStringLiteral("Найти далее (F3)"));
+    m_findStatus = new QLabel(bar);
+    m_findStatus->setObjectName(QStringLiteral("findStatus"));
+    m_findStatus->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_findStatus);
+    auto *findShortcut = new QAction(this);
+    findShortcut->setShortcut(QKeySequence::Find);
+    this->addAction(findShortcut);
+    connect(findShortcut, &QAction::triggered, this, [this] {
+        m_findEdit->setFocus();
+        m_findEdit->selectAll();
+    });
+    connect(m_findEdit, &QLineEdit::returnPressed, this, &ReportPreview::findNext);
+    connect(m_findEdit, &QLineEdit::textEdited, this, [this] {
+        // A new text searches anew from the page in view.
+        m_finder->cancel();
+        m_hitPage = m_hit = -1;
+        m_view->showHit(-1, {});
+        m_findStatus->clear();
+    });
+    m_finder = new ReportFinder(layout, this);
+    connect(m_finder, &ReportFinder::found, this, [this](int page, int hit, const QRectF &box) {
+        m_hitPage = page;
+        m_hit = hit;
+        m_findStatus->clear();
+        m_view->showHit(page, box);
+    });
+    connect(m_finder, &ReportFinder::notFound, this, [this] {
+        m_findStatus->setText(QStringLiteral("Не найдено"));
+        m_view->showHit(-1, {});
+    });
+    bar->addSeparator();
     QAction *close = bar->addAction(QStringLiteral("Закрыть"));
     close->setObjectName(QStringLiteral("closeAction"));
     connect(close, &QAction::triggered, this, &QDialog::reject);
@@ -237,6 +327,7 @@ ReportPreview::ReportPreview(const report::Layout &layout, std::function<bool()>
         m_pageBox->setValue(page + 1);
     });
     connect(m_zoomBox, &QComboBox::activated, this, &ReportPreview::zoomChosen);
+    connect(m_view, &PageView::zoomChanged, this, &ReportPreview::showZoom);
 
     m_fetchTimer = new QTimer(this);
     m_fetchTimer->setInterval(0);
@@ -296,6 +387,44 @@ void ReportPreview::zoomChosen(int index)
         m_view->setFit(PageView::Fit::Page);
     else
         m_view->setZoom(value);
+    m_view->setFocus();  // the keys move the pages again
+}
+
+// A zoom of the wheel's: the box shows it as a percentage of its own.
+void ReportPreview::showZoom(double factor)
+{
+    const QString text = QStringLiteral("%1 %").arg(qRound(factor * 100));
+    int index = m_zoomBox->findText(text);
+    if (index < 0) {
+        m_zoomBox->addItem(text, factor);
+        index = m_zoomBox->count() - 1;
+    }
+    const QSignalBlocker block(m_zoomBox);
+    m_zoomBox->setCurrentIndex(index);
+}
+
+void ReportPreview::findNext()
+{
+    find(true);
+}
+
+void ReportPreview::findPrevious()
+{
+    find(false);
+}
+
+void ReportPreview::find(bool forward)
+{
+    const QString text = m_findEdit->text().trimmed();
+    if (text.isEmpty()) {
+        m_findEdit->setFocus();
+        return;
+    }
+    m_findStatus->setText(QStringLiteral("Поиск…"));
+    // From the hit shown while it is in view, else from the page in view.
+    const int page = m_view->currentPage();
+    const bool hitInView = m_hitPage >= 0 && std::abs(m_hitPage - page) <= 1;
+    m_finder->find(text, hitInView ? m_hitPage : page, hitInView ? m_hit : -1, forward);
 }
 
 void ReportPreview::firstPage()
@@ -375,16 +504,38 @@ void ReportPreview::printReport()
     report::print(m_layout, printer);
 }
 
+void ReportPreview::setTextExport(std::function<void()> exportText)
+{
+    m_exportText = std::move(exportText);
+    m_textAction->setVisible(bool(m_exportText));
+}
+
+void ReportPreview::setUpPage()
+{
+    const report::PageSetup now = m_layout.pageSetup();
+    const bool landscape = now.paper.width() > now.paper.height();
+    QPrinter printer;
+    printer.setPageLayout(QPageLayout(QPageSize(landscape ? now.paper.transposed() : now.paper, QPageSize::Millimeter),
+                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, now.margins,
+                                      QPageLayout::Millimeter));
+    QPageSetupDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    fetchAll();
+    const QPageLayout chosen = printer.pageLayout();
+    const int page = m_view->currentPage();
+    m_layout.setPageSetup({chosen.fullRect(QPageLayout::Millimeter).size(), chosen.margins(QPageLayout::Millimeter)});
+    m_hitPage = m_hit = -1;
+    m_view->showHit(-1, {});
+    pageCountChanged();
+    m_view->showPage(std::min(page, m_layout.pageCount() - 1));
+}
+
 void ReportPreview::exportPdf()
 {
-    QFileDialog dialog(this, QStringLiteral("Экспорт в PDF"),
-                       QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-                       QStringLiteral("PDF (*.pdf)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    writePdf(dialog.selectedFiles().first());
+    const QString path = askSavePath(this, QStringLiteral("Экспорт в PDF"), SavedKind::Pdf, m_title);
+    if (!path.isEmpty())
+        writePdf(path);
 }
 
 void ReportPreview::writePdf(const QString &path)

@@ -1,6 +1,6 @@
 #pragma once
 // The report preview: the pages of a laid-out report, drawn as they come into
-// view, with page navigation, zoom, printing and PDF export. Rows that are still
+// view, with page navigation, find, zoom, printing and PDF export. Rows that are still
 // arriving are fetched in the background of the event loop, a batch at a time,
 // while the first pages are already shown.
 #include <QAbstractScrollArea>
@@ -8,8 +8,11 @@
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class ReportFinder;
 class QSpinBox;
 class QTimer;
 
@@ -38,13 +41,22 @@ public:
     // Call when the layout has more pages.
     void pagesChanged();
 
+    // Marks a found text: its box (mm on the paper) of `page`, scrolled into
+    // view; a page of -1 takes the mark away.
+    void showHit(int page, const QRectF &box);
+    int hitPage() const { return m_hitPage; }
+    QRectF hitBox() const { return m_hitBox; }
+
 signals:
     void currentPageChanged(int page);
+    // Ctrl and the wheel changed the zoom.
+    void zoomChanged(double factor);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     QSizeF pageSize() const;  // pixels at the current zoom
@@ -57,6 +69,8 @@ private:
     Fit m_fit = Fit::None;
     int m_lastPage = -1;
     int m_pagesDrawn = 0;
+    int m_hitPage = -1;
+    QRectF m_hitBox;  // mm
 };
 
 class ReportPreview : public QDialog {
@@ -64,8 +78,10 @@ class ReportPreview : public QDialog {
 public:
     // fetchMore fetches a further batch of rows and updates the layout; false
     // once every row is in (none: every row is in already).
-    ReportPreview(const report::Layout &layout, std::function<bool()> fetchMore, const QString &title,
+    ReportPreview(report::Layout &layout, std::function<bool()> fetchMore, const QString &title,
                   QWidget *parent = nullptr);
+    // Offers the text export of the report's delivery (a period has none).
+    void setTextExport(std::function<void()> exportText);
 
     PageView *pageView() const { return m_view; }
     // Fetches what is still missing.
@@ -74,6 +90,8 @@ public:
 
     void printReport();
     void exportPdf();
+    // Qt's page set-up dialog; the report is laid out anew on the paper chosen.
+    void setUpPage();
     // Writes the PDF to the file (the save dialog's choice).
     void writePdf(const QString &path);
 
@@ -81,6 +99,10 @@ public:
     void previousPage();
     void nextPage();
     void lastPage();
+
+    // Find: the text of the find box, after or before the hit shown.
+    void findNext();
+    void findPrevious();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -93,13 +115,22 @@ private:
     bool fetchBatch();
     void pageCountChanged();
     void zoomChosen(int index);
+    void showZoom(double factor);
+    void find(bool forward);
 
-    const report::Layout &m_layout;
+    report::Layout &m_layout;
     std::function<bool()> m_fetchMore;
+    std::function<void()> m_exportText;
+    QAction *m_textAction;
     QString m_title;
     PageView *m_view;
     QSpinBox *m_pageBox;
     QLabel *m_pageCount;
     QComboBox *m_zoomBox;
+    QLineEdit *m_findEdit;
+    QLabel *m_findStatus;
+    ReportFinder *m_finder;
+    int m_hitPage = -1;  // the hit shown
+    int m_hit = -1;
     QTimer *m_fetchTimer;
 };

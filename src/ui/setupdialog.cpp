@@ -130,17 +130,17 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
 
     auto *top = new QHBoxLayout;
     auto *intervalLabel = new QLabel(QStringLiteral("Частота регистрации"), this);
-    intervalEdit = numberEdit(this, NumberEdit::Integer, 1, QStringLiteral("intervalEdit"), intervalLabel->text());
-    intervalEdit->setRange(1, 255);
-    intervalEdit->setFixedWidth(62);
-    intervalLabel->setBuddy(intervalEdit);
+    m_intervalEdit = numberEdit(this, NumberEdit::Integer, 1, QStringLiteral("intervalEdit"), intervalLabel->text());
+    m_intervalEdit->setRange(1, 255);
+    m_intervalEdit->setFixedWidth(62);
+    intervalLabel->setBuddy(m_intervalEdit);
     top->addWidget(intervalLabel);
-    top->addWidget(intervalEdit);
+    top->addWidget(m_intervalEdit);
     top->addStretch();
     layout->addLayout(top);
 
-    tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("tabs"));
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("tabs"));
     const QString rowCaptions[3] = {QStringLiteral("Макс"), QStringLiteral("Мин"), QStringLiteral("Задержка")};
     for (int t = 0; t < 3; ++t) {
         const QString caption = QString::fromUtf8(kAlarmSets[t].caption);
@@ -179,22 +179,22 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
             grid->setColumnStretch(n + 1, 1);
         }
         pageLayout->addWidget(group);
-        tabs->addTab(page, caption);
+        m_tabs->addTab(page, caption);
     }
 
-    waitPanel = new QLabel(QStringLiteral("Ожидайте..."), this);
-    waitPanel->setObjectName(QStringLiteral("waitPanel"));
-    waitPanel->setAlignment(Qt::AlignCenter);
-    waitPanel->setAutoFillBackground(true);
-    waitPanel->setFrameShape(QFrame::StyledPanel);
-    QFont waitFont = waitPanel->font();
+    m_waitPanel = new QLabel(QStringLiteral("Ожидайте..."), this);
+    m_waitPanel->setObjectName(QStringLiteral("waitPanel"));
+    m_waitPanel->setAlignment(Qt::AlignCenter);
+    m_waitPanel->setAutoFillBackground(true);
+    m_waitPanel->setFrameShape(QFrame::StyledPanel);
+    QFont waitFont = m_waitPanel->font();
     waitFont.setPointSizeF(waitFont.pointSizeF() * 1.5);
     waitFont.setBold(true);
-    waitPanel->setFont(waitFont);
+    m_waitPanel->setFont(waitFont);
     auto *pages = new QGridLayout;  // the waiting panel lies over the tabs
-    pages->addWidget(tabs, 0, 0);
-    pages->addWidget(waitPanel, 0, 0);
-    waitPanel->raise();
+    pages->addWidget(m_tabs, 0, 0);
+    pages->addWidget(m_waitPanel, 0, 0);
+    m_waitPanel->raise();
     layout->addLayout(pages);
 
     auto *namesGroup = new QGroupBox(QStringLiteral("Название датчиков"), this);
@@ -223,12 +223,12 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
     headerLine2Edit = textEdit(this, QStringLiteral("headerLine2Edit"), kLineWidth, headerCaption + QStringLiteral(" 2"));
     footerLine1Edit = textEdit(this, QStringLiteral("footerLine1Edit"), kLineWidth, footerCaption + QStringLiteral(" 1"));
     footerLine2Edit = textEdit(this, QStringLiteral("footerLine2Edit"), kLineWidth, footerCaption + QStringLiteral(" 2"));
-    centreHeaderButton = centreButton(this, QStringLiteral("centreHeaderButton"));
-    centreFooterButton = centreButton(this, QStringLiteral("centreFooterButton"));
+    m_centreHeaderButton = centreButton(this, QStringLiteral("centreHeaderButton"));
+    m_centreFooterButton = centreButton(this, QStringLiteral("centreFooterButton"));
     auto *lines = new QHBoxLayout;
     lines->setSpacing(12);
-    lines->addLayout(linePair(this, headerCaption, headerLine1Edit, headerLine2Edit, centreHeaderButton), 1);
-    lines->addLayout(linePair(this, footerCaption, footerLine1Edit, footerLine2Edit, centreFooterButton), 1);
+    lines->addLayout(linePair(this, headerCaption, headerLine1Edit, headerLine2Edit, m_centreHeaderButton), 1);
+    lines->addLayout(linePair(this, footerCaption, footerLine1Edit, footerLine2Edit, m_centreFooterButton), 1);
     layout->addLayout(lines);
 
     auto *bottom = new QFrame(this);
@@ -236,18 +236,18 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
     bottom->setFrameShape(QFrame::StyledPanel);
     auto *bottomLayout = new QHBoxLayout(bottom);
     bottomLayout->setContentsMargins(6, 6, 6, 6);
-    sendButton = new QPushButton(QStringLiteral("Отправить"), bottom);
-    sendButton->setObjectName(QStringLiteral("sendButton"));
-    sendButton->setMinimumWidth(110);
-    sendButton->setAutoDefault(false);
+    m_sendButton = new QPushButton(QStringLiteral("Отправить"), bottom);
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
+    m_sendButton->setMinimumWidth(110);
+    m_sendButton->setAutoDefault(false);
     bottomLayout->addStretch();
-    bottomLayout->addWidget(sendButton);
+    bottomLayout->addWidget(m_sendButton);
     bottomLayout->addStretch();
     layout->addWidget(bottom);
 
-    connect(sendButton, &QPushButton::clicked, this, commandSlot([this] { sendSettings(); }));
-    connect(centreFooterButton, &QToolButton::clicked, this, [this] { centreFooterLines(); });
-    connect(centreHeaderButton, &QToolButton::clicked, this, [this] { centreHeaderLines(); });
+    connect(m_sendButton, &QPushButton::clicked, this, commandSlot([this] { sendSettings(); }));
+    connect(m_centreFooterButton, &QToolButton::clicked, this, [this] { centreFooterLines(); });
+    connect(m_centreHeaderButton, &QToolButton::clicked, this, [this] { centreHeaderLines(); });
 
     // At least 473 x 474, more where the fonts need it.
     setFixedSize(sizeHint().expandedTo(QSize(473, 474)));
@@ -257,7 +257,7 @@ SetupDialog::SetupDialog(DriveSearch *search, QWidget *parent)
 void SetupDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (m_loadRequested || !waitPanel->isVisible())
+    if (m_loadRequested || !m_waitPanel->isVisible())
         return;
     m_loadRequested = true;
     whenNoDriveSearchRuns(m_search, this, commandSlot([this] { loadSettings(); }));
@@ -284,14 +284,14 @@ void SetupDialog::loadSettings()
     m_driveRoot = root;
     m_header = *header;
     showSettings(settingsFromHeader(m_header));
-    waitPanel->hide();
+    m_waitPanel->hide();
 }
 
 void SetupDialog::showSettings(const RecorderSettings &s)
 {
     // A NUL byte ends a recorder text where it is shown; what is shown is sent.
     const auto show = [](QLineEdit *edit, const QString &text) { edit->setText(text.section(QChar(0), 0, 0)); };
-    intervalEdit->setValue(s.recordInterval);
+    m_intervalEdit->setValue(s.recordInterval);
     show(headerLine1Edit, s.headerLines[0]);
     show(headerLine2Edit, s.headerLines[1]);
     show(footerLine1Edit, s.footerLines[0]);
@@ -314,9 +314,9 @@ void SetupDialog::showSettings(const RecorderSettings &s)
 
 bool SetupDialog::refuse(NumberEdit *field)
 {
-    for (int t = 0; t < tabs->count(); ++t)
-        if (tabs->widget(t)->isAncestorOf(field))
-            tabs->setCurrentIndex(t);
+    for (int t = 0; t < m_tabs->count(); ++t)
+        if (m_tabs->widget(t)->isAncestorOf(field))
+            m_tabs->setCurrentIndex(t);
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const auto number = [&](double v) { return locale.toString(v, 'f', QLocale::FloatingPointShortest); };
@@ -340,7 +340,7 @@ std::optional<RecorderSettings> SetupDialog::settingsFromControls()
         target = std::remove_reference_t<decltype(target)>(*v);
         return true;
     };
-    if (!read(intervalEdit, s.recordInterval))
+    if (!read(m_intervalEdit, s.recordInterval))
         return std::nullopt;
     for (size_t t = 0; t < 3; ++t) {
         const AlarmSet &set = kAlarmSets[t];
@@ -362,9 +362,9 @@ std::optional<RecorderSettings> SetupDialog::settingsFromControls()
 
 void SetupDialog::sendSettings()
 {
-    waitPanel->show();
-    waitPanel->repaint();
-    const auto hidePanel = qScopeGuard([this] { waitPanel->hide(); });
+    m_waitPanel->show();
+    m_waitPanel->repaint();
+    const auto hidePanel = qScopeGuard([this] { m_waitPanel->hide(); });
 
     const std::optional<RecorderSettings> settings = settingsFromControls();
     if (!settings)

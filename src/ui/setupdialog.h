@@ -58,8 +58,6 @@ public:
     };
     enum AlarmTab { MainAlarms, ExtraAlarms, PreAlarms };
 
-    NumberEdit *intervalEdit;
-    QTabWidget *tabs;
     std::array<std::array<AlarmColumn, 4>, 3> alarms;  // [tab][probe]
     std::array<QLineEdit *, 4> probeNames;
     std::array<QLineEdit *, 4> doorNames;
@@ -67,10 +65,6 @@ public:
     QLineEdit *headerLine2Edit;
     QLineEdit *footerLine1Edit;
     QLineEdit *footerLine2Edit;
-    QToolButton *centreHeaderButton;
-    QToolButton *centreFooterButton;
-    QPushButton *sendButton;
-    QLabel *waitPanel;  // over the tabs while the settings load or are sent
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -82,6 +76,12 @@ private:
     bool m_loadRequested = false;
     HeaderBlock m_header;   // as read from the drive: the base of every block sent
     QString m_driveRoot;    // where the block is sent
+    NumberEdit *m_intervalEdit;
+    QTabWidget *m_tabs;
+    QToolButton *m_centreHeaderButton;
+    QToolButton *m_centreFooterButton;
+    QPushButton *m_sendButton;
+    QLabel *m_waitPanel;  // over the tabs while the settings load or are sent
 };
 
 // Creates the dialog, runs it modally and releases it.

@@ -5,6 +5,21 @@
 #include <QLocale>
 #include <QTranslator>
 
+namespace {
+
+// The file types of Qt's file dialog that Qt's own Russian catalogue lacks (they
+// moved to a class of their own): our catalogue gives them.
+[[maybe_unused]] const char *const kFileTypes[] = {
+    QT_TRANSLATE_NOOP("QAbstractFileIconProvider", "Drive"),
+    QT_TRANSLATE_NOOP("QAbstractFileIconProvider", "Unknown"),
+};
+[[maybe_unused]] const struct {
+    const char *source;
+    const char *comment;
+} kFolderType = QT_TRANSLATE_NOOP3("QAbstractFileIconProvider", "Folder", "All other platforms");
+
+} // namespace
+
 QStringList installRussianTranslations(QCoreApplication &app)
 {
     const struct {

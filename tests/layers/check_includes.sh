@@ -4,11 +4,15 @@
 #  - no file outside src/db includes a Firebird header (firebird/..., ibase.h);
 #  - no SQL text outside src/db: no string literal that starts with select, insert,
 #    update, delete, alter, execute block or create table (any case);
-#  - no window of src/ui includes the main window: they ask it for things by signals.
+#  - no window of src/ui includes the main window: they ask it for things by signals;
+#  - the tests of a layer (TESTS_DIR/X for a folder X of src) include project headers
+#    only from the layers X may use, so that they live beside the layer they test.
 # Prints one line per breach, "file:line: what", and exits 1 when there is any.
-#   check_includes.sh SRC_DIR
+#   check_includes.sh SRC_DIR [TESTS_DIR]
 set -euo pipefail
-src=${1:?usage: check_includes.sh SRC_DIR}
+src=${1:?usage: check_includes.sh SRC_DIR [TESTS_DIR]}
+tests=${2:-}
+[[ -z $tests ]] || tests=$(cd "$tests" && pwd)
 cd "$src"
 
 # What each folder of src may include, itself included.
@@ -61,6 +65,24 @@ for dir in */; do
                grep -vE '^[0-9]+:[[:space:]]*(//|/\*|\*)' || true)
   done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -print0 | sort -z)
 done
+
+# The tests of each layer: their project includes only.
+if [[ -n $tests ]]; then
+  for dir in "$tests"/*/; do
+    layer=$(basename "$dir")
+    [[ -n ${allowed[$layer]+set} ]] || continue
+    while IFS= read -r -d '' file; do
+      while IFS=: read -r line target; do
+        [[ -d $target ]] || continue
+        if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+          echo "$file:$line: a test of $layer may not include from $target; it belongs beside that layer"
+          breaches=$((breaches + 1))
+        fi
+      done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][A-Za-z0-9_]+/' "$file" |
+                 sed -E 's/^([0-9]+):[^"<]*["<]([A-Za-z0-9_]+)\/.*/\1:\2/')
+    done < <(find "$dir" -type f \( -name '*.cpp' -o -name '*.h' \) -print0 | sort -z)
+  done
+fi
 
 if ((breaches > 0)); then
   echo "$breaches breach(es) of the layer rules (docs/architecture.md)"

@@ -15,6 +15,13 @@ put() { # put PATH LINE...: writes the lines to $tree/src/PATH
   printf '%s\n' "$@" >"$tree/src/$path"
 }
 
+put_test() { # put_test PATH LINE...: writes the lines to $tree/tests/PATH
+  mkdir -p "$(dirname "$tree/tests/$1")"
+  local path=$1
+  shift
+  printf '%s\n' "$@" >"$tree/tests/$path"
+}
+
 # A clean tree: every layer including what it may.
 put core/text.h '#pragma once' '#include <QString>'
 put platform/volumes.cpp '#include "platform/volumes.h"' '#include "core/text.h"'
@@ -28,7 +35,10 @@ put ui/window.cpp '#include "import/import.h"' '#include "ui/window.h"' '#includ
 put cli/main.cpp '#include "cli/commands.h"' '#include "import/readout.h"'
 put app/main.cpp '#include "ui/window.h"' '#include "ui/mainwindow.h"'
 put ui/mainwindow.cpp '#include "ui/mainwindow.h"' '#include "ui/window.h"'
-out=$(bash "$check" "$tree/src") || { echo "a clean tree failed:"; echo "$out"; exit 1; }
+put_test recorder/image_test.cpp '#include "recorder/image.h"' '#include "support/testsupport.h"' \
+  '#include "../chart/fixture.h"'
+put_test support/testsupport.h '#include "import/import.h"'
+out=$(bash "$check" "$tree/src" "$tree/tests") || { echo "a clean tree failed:"; echo "$out"; exit 1; }
 [[ -z $out ]] || { echo "a clean tree printed: $out"; exit 1; }
 
 # Planted breaches, one of each kind.
@@ -43,8 +53,9 @@ put app/bad.cpp '#include "cli/commands.h"'
 put reports/page.cpp '#include "import/import.h"' '#include "reports/page.h"'
 put reports/bad.cpp '#include "ui/window.h"'
 put scripts/page.cpp '#include "core/text.h"'
+put_test platform/volumes_test.cpp '#include "platform/volumes.h"' '#include "import/import.h"'
 set +e
-out=$(bash "$check" "$tree/src")
+out=$(bash "$check" "$tree/src" "$tree/tests")
 status=$?
 set -e
 expected="$tree/src/app/bad.cpp:1: app may not include from cli
@@ -60,7 +71,8 @@ $tree/src/ui/bad.cpp:3: SQL text outside src/db
 $tree/src/ui/bad.cpp:4: SQL text outside src/db
 $tree/src/ui/bad.cpp:5: SQL text outside src/db
 $tree/src/ui/tile.cpp:1: only the main window includes ui/mainwindow.h; ask it by a signal
-13 breach(es) of the layer rules (docs/architecture.md)"
+$tree/tests/platform/volumes_test.cpp:2: a test of platform may not include from import; it belongs beside that layer
+14 breach(es) of the layer rules (docs/architecture.md)"
 if [[ $status -ne 1 || $out != "$expected" ]]; then
   echo "status $status, expected 1; output:"
   echo "$out"

@@ -113,6 +113,28 @@ TEST(TitleLines, HeaderLinesAndLabels)
               QStringLiteral("Рейс:    1 Jun 2024 08:00:00  -  2 Jun 2024"));
 }
 
+// A document's title names the recorder once (its number only when the name
+// lacks it) with the trip's start date or the period's two dates.
+TEST(DocumentTitle, NamesTheRecorderOnceWithItsDates)
+{
+    const QDateTime start = wallTime(QDate(2026, 11, 13), QTime(23, 10));
+    const QDateTime end = wallTime(QDate(2026, 11, 20), QTime(6, 0));
+    const struct {
+        const char *name;
+        const char *delivery;
+    } cases[] = {
+        {"Рефрижератор", "Рефрижератор 1001 — рейс 2026-11-13"},
+        {"Рефрижератор № 1001", "Рефрижератор № 1001 — рейс 2026-11-13"},
+        {"Фура 10010", "Фура 10010 1001 — рейс 2026-11-13"},  // another number
+        {"  Две\tстроки\nимени ", "Две строки имени 1001 — рейс 2026-11-13"},
+        {"", "Регистратор 1001 — рейс 2026-11-13"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(deliveryDocumentTitle(QString::fromUtf8(c.name), 1001, start), QString::fromUtf8(c.delivery)) << c.name;
+    EXPECT_EQ(periodDocumentTitle(QStringLiteral("Рефрижератор"), 1001, start, end),
+              QStringLiteral("Рефрижератор 1001 — 2026-11-13 – 2026-11-20"));
+}
+
 TEST(DoorMark, NotFittedOpenClosedAndBitThree)
 {
     const std::pair<int, const char *> cases[] = {{-1, " "}, {0, "."}, {1, "X"}, {8, "O"}, {9, "X"},

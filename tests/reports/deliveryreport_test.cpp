@@ -3,6 +3,7 @@
 
 #include "core/walltime.h"
 #include "db/printoutheader.h"
+#include "recorder/presentation.h"
 #include "reportfixture.h"
 #include "reports/output.h"
 #include "reports/textexport.h"
@@ -98,12 +99,13 @@ TEST_P(DeliveryReportTest, OpenDeliveryRunsToNowInTheTripLineToo)
     EXPECT_LE(std::abs(QDateTime(shown.date(), shown.time(), Qt::UTC).secsTo(now)), 5) << end.toStdString();
 }
 
-TEST_P(DeliveryReportTest, EmptyPeriodPrintsTheTitleBlockAlone)
+TEST_P(DeliveryReportTest, EmptyPeriodPrintsTheTitleBlockAndSaysSo)
 {
     const QStringList pages = periodPages(0);
     ASSERT_EQ(pages.size(), 1);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Распечатка за период:")));
     EXPECT_FALSE(pages[0].contains(kHeadings));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Нет данных за выбранный период")));
 }
 
 // The first page holds the title block, the headings and 56 lines (267 mm of
@@ -142,6 +144,26 @@ TEST_P(DeliveryReportTest, PageBreaks)
         }
         EXPECT_TRUE(pages[0].contains(kHeadings));
     }
+}
+
+// Another paper lays the same rows out anew: A4 across holds fewer lines a page,
+// and the PDF's pages come out wider than high.
+TEST_P(DeliveryReportTest, AnotherPaperLaysTheRowsOutAnew)
+{
+    std::unique_ptr<DeliveryReport> report;
+    const QStringList portrait = periodPages(200, &report);
+    report::Layout &layout = report->layout();
+    layout.setPageSetup({QSizeF(297, 210), QMarginsF(10, 10, 10, 10)});
+    const QString pdf = db->folder() + QStringLiteral("/across.pdf");
+    report::writePdfFile(layout, pdf, report->texts().documentTitle);
+    const QStringList across = pdfPages(pdf);
+    EXPECT_EQ(int(across.size()), layout.pageCount());
+    EXPECT_GT(across.size(), portrait.size());
+    QStringList lines;
+    for (const QString &page : across)
+        lines << sampleLines(page);
+    EXPECT_EQ(lines.size(), 200);
+    EXPECT_EQ(layout.rowsOn(1).second - layout.rowsOn(1).first, 45);  // 190 mm between the margins, 4.2 mm a line
 }
 
 TEST_P(DeliveryReportTest, LongHeaderGrowsTheTitleBand)

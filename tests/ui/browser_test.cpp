@@ -1,5 +1,6 @@
 // The delivery browser: its calendars, the year tree, the views and their
 // caches, the day pages with their recorder tabs, and the delivery cards' charts.
+#include "memorysource.h"
 #include "uitest.h"
 
 #include "core/calendar.h"
@@ -59,6 +60,40 @@ void click(QWidget *w)
 {
     click(w, QPointF(w->width() / 2.0, w->height() / 2.0));
 }
+
+// The windows' parts, found by their object names.
+using uitest::child;
+QTreeWidget *yearTree(const DeliveryBrowser &b) { return child<QTreeWidget>(b, "yearTree"); }
+QWidget *leftPanel(const DeliveryBrowser &b) { return child<QWidget>(b, "browserLeftPanel"); }
+QLabel *recorderText(const DeliveryBrowser &b) { return child<QLabel>(b, "recorderFilterText"); }
+QToolButton *closeButton(const DeliveryBrowser &b) { return child<QToolButton>(b, "closeButton"); }
+QWidget *spinner(const DeliveryBrowser &b) { return child<QWidget>(b, "busyAnimation"); }
+QLabel *emptyNote(const DeliveryBrowser &b) { return child<QLabel>(b, "emptyNote"); }
+QScrollArea *yearArea(const DeliveryBrowser &b) { return child<QScrollArea>(b, "yearArea"); }
+QScrollArea *monthArea(const DeliveryBrowser &b) { return child<QScrollArea>(b, "monthArea"); }
+MonthCalendar *largeCalendar(const DeliveryBrowser &b) { return child<MonthCalendar>(b, "largeCalendar"); }
+// Month m (1..12) of the year view.
+MonthCalendar *smallCalendar(const DeliveryBrowser &b, int m)
+{
+    return child<MonthCalendar>(b, QStringLiteral("smallCalendar%1").arg(m).toLatin1().constData());
+}
+QList<MonthCalendar *> smallCalendars(const DeliveryBrowser &b)
+{
+    QList<MonthCalendar *> all;
+    for (int m = 1; m <= 12; ++m)
+        all << smallCalendar(b, m);
+    return all;
+}
+QLabel *dayHeader(const DayPage &page) { return child<QLabel>(page, "dayHeader"); }
+QTabBar *recorderTabs(const DayPage &page) { return child<QTabBar>(page, "recorderTabs"); }
+QScrollArea *dayArea(const DayPage &page) { return child<QScrollArea>(page, "dayArea"); }
+QLabel *recorderNameText(const DeliveryCard &card) { return child<QLabel>(card, "recorderNameText"); }
+QLabel *periodText(const DeliveryCard &card) { return child<QLabel>(card, "periodText"); }
+QToolButton *printButton(const DeliveryCard &card) { return child<QToolButton>(card, "printButton"); }
+QToolButton *exportButton(const DeliveryCard &card) { return child<QToolButton>(card, "exportButton"); }
+QToolButton *chartButton(const DeliveryCard &card) { return child<QToolButton>(card, "chartButton"); }
+QToolButton *deliveriesButton(const RecorderTile &tile) { return child<QToolButton>(tile, "deliveriesButton"); }
+QTableView *grid(const RecorderList &list) { return child<QTableView>(list, "grid"); }
 
 // ---- The calendars on their own.
 
@@ -183,6 +218,79 @@ TEST(CardFlow, RowsHoldTheCardsThatFitCompletely)
     EXPECT_EQ(flowCards(0, card, 670).height, 0);
 }
 
+// ---- Names that do not fit.
+
+// A name too long for its place is cut with "…" between two letters, never
+// inside one (a letter and its combining accent stay together), and told whole
+// in the tooltip; a name that fits shows as it is, without a tooltip.
+TEST(ElidedName, ALongNameIsCutAtALetterAndToldWholeInTheTooltip)
+{
+    uitest::MemorySource source;
+    DeliveryCard card(source);
+    QLabel *name = recorderNameText(card);
+    const QString decomposed = QStringLiteral("И\u0306");  // Й as И and a combining breve
+    const QStringList longNames = {QStringLiteral("ООО Холодтранс   Рефрижератор № 1001 Полуприцеп"),
+                                   decomposed.repeated(40)};
+    for (const QString &full : longNames) {
+        DeliveryListing d;
+        d.recorderName = full;
+        card.setDelivery(d);
+        const QString shown = name->text();
+        ASSERT_TRUE(shown.endsWith(QChar(u'…'))) << shown.toStdString();
+        EXPECT_TRUE(full.startsWith(shown.chopped(1))) << shown.toStdString();
+        EXPECT_NE(shown.chopped(1).back(), QChar(u'И')) << "a letter split from its accent";
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(shown), name->contentsRect().width());
+        EXPECT_EQ(name->toolTip(), full);
+        EXPECT_EQ(card.recorderName(), full);
+    }
+    DeliveryListing fits;
+    fits.recorderName = QStringLiteral("Фура 12");
+    card.setDelivery(fits);
+    EXPECT_EQ(name->text(), QStringLiteral("Фура 12"));
+    EXPECT_TRUE(name->toolTip().isEmpty());
+}
+
+// ---- The browser on a source of its own.
+
+// Everything the browser shows comes from the source it is given: its title and
+// recorder, the month it opens on, the calendars' counts and the day's cards.
+TEST(BrowserOnASource, OpensOnTheRecordersNewestMonthAndShowsItsDay)
+{
+    uitest::MemorySource source;
+    RecorderRow row;
+    row.number = 7;
+    row.name = QStringLiteral("Рефрижератор 7");
+    source.recorderRows = {row};
+    const auto delivery = [](int id, int recorder, QDateTime start) {
+        DeliveryListing d;
+        d.id = id;
+        d.recorder = recorder;
+        d.recorderName = recorder == 7 ? QStringLiteral("Рефрижератор 7") : QStringLiteral("Другой");
+        d.start = start;
+        d.end = start.addSecs(3600);
+        d.minutes = 60;
+        return d;
+    };
+    source.deliveryRows = {delivery(1, 7, wallTime(QDate(2025, 3, 2), QTime(8, 0))),
+                           delivery(2, 7, wallTime(QDate(2025, 11, 20), QTime(8, 0))),
+                           delivery(3, 7, wallTime(QDate(2025, 11, 20), QTime(14, 0))),
+                           delivery(4, 9, wallTime(QDate(2026, 1, 5), QTime(8, 0)))};
+
+    DeliveryBrowser b(7, source);
+    b.resize(1200, 800);
+    b.show();
+    ASSERT_TRUE(uitest::waitUntil([&] { return b.started() && !b.busy(); }));
+    EXPECT_EQ(b.windowTitle(), QStringLiteral("Список рейсов — № 7 Рефрижератор 7"));
+    EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Month);
+    EXPECT_EQ(largeCalendar(b)->titleText()->text(), QStringLiteral("Ноябрь  2025"));
+    EXPECT_EQ(largeCalendar(b)->selectedDay(), QDate(2025, 11, 20));
+    EXPECT_EQ(largeCalendar(b)->cell(24).countText->text(), QStringLiteral("2"));  // 1 November is a Saturday, in cell 5
+
+    b.showDay(2025, 11, 20);
+    ASSERT_NE(b.currentDayPage(), nullptr);
+    EXPECT_EQ(b.currentDayPage()->deliveryCount(), 2);
+}
+
 // ---- The browser on a database.
 
 class Browser : public uitest::WindowTest {
@@ -239,26 +347,26 @@ protected:
     QStringList topNodes(DeliveryBrowser &b) const
     {
         QStringList texts;
-        for (int i = 0; i < b.tree->topLevelItemCount(); ++i)
-            texts << b.tree->topLevelItem(i)->text(0);
+        for (int i = 0; i < yearTree(b)->topLevelItemCount(); ++i)
+            texts << yearTree(b)->topLevelItem(i)->text(0);
         return texts;
     }
     // Selects a node as the user does and waits until its view shows.
     static void select(DeliveryBrowser &b, int year, int month = 0)
     {
         QTreeWidgetItem *node = nullptr;
-        for (int i = 0; i < b.tree->topLevelItemCount(); ++i)
-            if (b.tree->topLevelItem(i)->text(0) == QString::number(year))
-                node = b.tree->topLevelItem(i);
+        for (int i = 0; i < yearTree(b)->topLevelItemCount(); ++i)
+            if (yearTree(b)->topLevelItem(i)->text(0) == QString::number(year))
+                node = yearTree(b)->topLevelItem(i);
         ASSERT_NE(node, nullptr) << year;
         if (month > 0) {
             node->setExpanded(true);
             node = node->child(month - 1);
         }
-        b.tree->scrollToItem(node);
+        yearTree(b)->scrollToItem(node);
         uitest::processEvents();
-        click(b.tree->viewport(), b.tree->visualItemRect(node).center());
-        ASSERT_EQ(b.tree->currentItem(), node);
+        click(yearTree(b)->viewport(), yearTree(b)->visualItemRect(node).center());
+        ASSERT_EQ(yearTree(b)->currentItem(), node);
         ASSERT_TRUE(settled(b));
     }
 };
@@ -274,26 +382,26 @@ TEST_P(Browser, TheTreeListsTheYearsAfterTheCutOffNewestFirstEachWithTwelveMonth
     EXPECT_FALSE(tileArea()->isVisible());
     EXPECT_TRUE(mdi()->activeSubWindow()->isMaximized());
     EXPECT_EQ(topNodes(all), (QStringList{"2014", "2013", "2012"}));
-    QTreeWidgetItem *newest = all.tree->topLevelItem(0);
+    QTreeWidgetItem *newest = yearTree(all)->topLevelItem(0);
     ASSERT_EQ(newest->childCount(), 12);
     EXPECT_EQ(newest->child(0)->text(0), QStringLiteral("1 - Январь"));
     EXPECT_EQ(newest->child(11)->text(0), QStringLiteral("12 - Декабрь"));
     // The month of the newest delivery is selected and shown.
     EXPECT_TRUE(newest->isExpanded());
-    EXPECT_EQ(all.tree->currentItem(), newest->child(6));
+    EXPECT_EQ(yearTree(all)->currentItem(), newest->child(6));
     EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Month);
-    EXPECT_TRUE(all.monthArea->isVisible());
-    EXPECT_FALSE(all.spinner->isVisible());
-    EXPECT_TRUE(all.leftPanel->isEnabled());
-    EXPECT_EQ(all.largeCalendar->titleText()->text(), QStringLiteral("Июль  2014"));
+    EXPECT_TRUE(monthArea(all)->isVisible());
+    EXPECT_FALSE(spinner(all)->isVisible());
+    EXPECT_TRUE(leftPanel(all)->isEnabled());
+    EXPECT_EQ(largeCalendar(all)->titleText()->text(), QStringLiteral("Июль  2014"));
     EXPECT_EQ(all.windowTitle(), QStringLiteral("Список рейсов"));
-    EXPECT_FALSE(all.recorderText->isVisible());
+    EXPECT_FALSE(recorderText(all)->isVisible());
     select(all, 2014);
     EXPECT_EQ(all.lastShownView(), DeliveryBrowser::View::Year);
-    EXPECT_TRUE(all.yearArea->isVisible());
-    EXPECT_EQ(all.smallCalendars[6]->titleText()->text(), QStringLiteral("Июль  2014"));
-    EXPECT_EQ(all.smallCalendars[6]->cell(1).countText->text(), QStringLiteral("1"));  // 1 July 2014, a Tuesday
-    all.closeButton->click();
+    EXPECT_TRUE(yearArea(all)->isVisible());
+    EXPECT_EQ(smallCalendar(all, 7)->titleText()->text(), QStringLiteral("Июль  2014"));
+    EXPECT_EQ(smallCalendar(all, 7)->cell(1).countText->text(), QStringLiteral("1"));  // 1 July 2014, a Tuesday
+    closeButton(all)->click();
     uitest::processEvents();
     EXPECT_EQ(browser(), nullptr);
     EXPECT_TRUE(tileArea()->isVisible());
@@ -302,21 +410,21 @@ TEST_P(Browser, TheTreeListsTheYearsAfterTheCutOffNewestFirstEachWithTwelveMonth
     // delivery, its name in the title and over the tree.
     DeliveryBrowser &first = open(11);
     EXPECT_EQ(topNodes(first), QStringList{"2012"});
-    EXPECT_EQ(first.largeCalendar->titleText()->text(), QStringLiteral("Март  2012"));
+    EXPECT_EQ(largeCalendar(first)->titleText()->text(), QStringLiteral("Март  2012"));
     EXPECT_EQ(first.windowTitle(), QStringLiteral("Список рейсов — № 11 Первый"));
-    EXPECT_TRUE(first.recorderText->isVisible());
-    EXPECT_EQ(first.recorderText->text(), QStringLiteral("№ 11 Первый"));
+    EXPECT_TRUE(recorderText(first)->isVisible());
+    EXPECT_EQ(recorderText(first)->text(), QStringLiteral("№ 11 Первый"));
 }
 
 TEST_P(Browser, WithoutADeliveryAfterTheCutOffTheTreeStaysEmptyWithANote)
 {
     addDelivery(1, 11, "2010-01-01 00:00:00", "2010-01-01 05:00:00");
     DeliveryBrowser &b = open(-1);
-    EXPECT_EQ(b.tree->topLevelItemCount(), 0);
-    EXPECT_TRUE(b.emptyNote->isVisible());
-    EXPECT_FALSE(b.yearArea->isVisible());
-    EXPECT_FALSE(b.spinner->isVisible());
-    EXPECT_TRUE(b.leftPanel->isEnabled());
+    EXPECT_EQ(yearTree(b)->topLevelItemCount(), 0);
+    EXPECT_TRUE(emptyNote(b)->isVisible());
+    EXPECT_FALSE(yearArea(b)->isVisible());
+    EXPECT_FALSE(spinner(b)->isVisible());
+    EXPECT_TRUE(leftPanel(b)->isEnabled());
     EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(u'\n').toStdString();
 }
 
@@ -329,14 +437,14 @@ TEST_P(Browser, TheYearAndTheMonthViewComeFromTheirCachesUntilAnotherIsFilled)
     select(b, 2024);
 
     // 1 May 2024 is a Wednesday: cell 3.
-    const MonthCalendar::Cell &yearCell = b.smallCalendars[4]->cell(2);
+    const MonthCalendar::Cell &yearCell = smallCalendar(b, 5)->cell(2);
     EXPECT_EQ(yearCell.dayText->text(), QStringLiteral("1"));
     EXPECT_EQ(yearCell.countText->text(), QStringLiteral("2"));
     select(b, 2024, 5);
     EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Month);
-    EXPECT_TRUE(b.monthArea->isVisible());
-    EXPECT_FALSE(b.yearArea->isVisible());
-    const MonthCalendar::Cell &monthCell = b.largeCalendar->cell(2);
+    EXPECT_TRUE(monthArea(b)->isVisible());
+    EXPECT_FALSE(yearArea(b)->isVisible());
+    const MonthCalendar::Cell &monthCell = largeCalendar(b)->cell(2);
     EXPECT_EQ(monthCell.countText->text(), QStringLiteral("2"));
     EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("2:05"));
 
@@ -348,12 +456,12 @@ TEST_P(Browser, TheYearAndTheMonthViewComeFromTheirCachesUntilAnotherIsFilled)
     EXPECT_EQ(monthCell.countText->text(), QStringLiteral("2"));
     EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("2:05"));
     select(b, 2024, 6);
-    EXPECT_EQ(b.largeCalendar->titleText()->text(), QStringLiteral("Июнь  2024"));
+    EXPECT_EQ(largeCalendar(b)->titleText()->text(), QStringLiteral("Июнь  2024"));
     select(b, 2024, 5);
     EXPECT_EQ(monthCell.countText->text(), QStringLiteral("3"));
     EXPECT_EQ(monthCell.durationText->text(), QStringLiteral("3:05"));
     select(b, 2023);
-    EXPECT_EQ(b.smallCalendars[1]->cell(11).countText->text(), QStringLiteral("1"));  // 10 Feb 2023: 1 Feb is a Wednesday
+    EXPECT_EQ(smallCalendar(b, 2)->cell(11).countText->text(), QStringLiteral("1"));  // 10 Feb 2023: 1 Feb is a Wednesday
     select(b, 2024);
     EXPECT_EQ(yearCell.countText->text(), QStringLiteral("3"));
 }
@@ -369,17 +477,17 @@ TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
     addDelivery(7, 55, "2024-05-01 11:00:00", "2024-05-01 12:00:00");  // not registered either
     DeliveryBrowser &b = open(-1);
     select(b, 2024);
-    click(b.smallCalendars[4]->cell(2).cell);  // 1 May 2024
+    click(smallCalendar(b, 5)->cell(2).cell);  // 1 May 2024
     ASSERT_EQ(b.dayPages().size(), 1);
     DayPage *page = b.currentDayPage();
     EXPECT_EQ(b.lastShownView(), DeliveryBrowser::View::Day);
-    EXPECT_TRUE(page->area->isVisible());
-    EXPECT_FALSE(b.yearArea->isVisible());
-    EXPECT_EQ(page->header->text(), QLocale().toString(QDate(2024, 5, 1), QLocale::ShortFormat));
+    EXPECT_TRUE(dayArea(*page)->isVisible());
+    EXPECT_FALSE(yearArea(b)->isVisible());
+    EXPECT_EQ(dayHeader(*page)->text(), QLocale().toString(QDate(2024, 5, 1), QLocale::ShortFormat));
 
     QStringList tabs;
-    for (int i = 0; i < page->tabs->count(); ++i)
-        tabs << page->tabs->tabText(i);
+    for (int i = 0; i < recorderTabs(*page)->count(); ++i)
+        tabs << recorderTabs(*page)->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Все", "Первый", "Второй", ""}));
     QList<int> ids;
     for (const DeliveryCard *card : page->cards())
@@ -389,7 +497,7 @@ TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
     const auto shown = [&] {
         QList<int> visible;
         for (const DeliveryCard *card : page->cards())
-            if (card->isVisibleTo(page->area->widget()))
+            if (card->isVisibleTo(dayArea(*page)->widget()))
                 visible << card->deliveryId();
         return visible;
     };
@@ -398,30 +506,30 @@ TEST_P(Browser, ADayPageHasATabPerRecorderNameAndTheTabsFilterTheCards)
         QList<int> ids;
     } filters[] = {{2, {2}}, {3, {4, 7}}, {1, {1, 5}}, {0, {1, 2, 3, 4, 7, 5}}};
     for (const auto &f : filters) {
-        page->tabs->setCurrentIndex(f.tab);
+        recorderTabs(*page)->setCurrentIndex(f.tab);
         EXPECT_EQ(shown(), f.ids) << f.tab;
         const CardFlow flow =
-            flowCards(int(f.ids.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), page->area->viewport()->width());
+            flowCards(int(f.ids.size()), QSize(DeliveryCard::Width, DeliveryCard::Height), dayArea(*page)->viewport()->width());
         const QList<DeliveryCard *> cards = page->shownCards();
         for (int i = 0; i < cards.size(); ++i)
             EXPECT_EQ(cards[i]->pos(), flow.positions[i]) << f.tab << " " << i;
     }
 
     // Reopened from the year view: the same page, scrolled to the top, its tab kept.
-    page->tabs->setCurrentIndex(3);
-    page->area->verticalScrollBar()->setValue(100);
+    recorderTabs(*page)->setCurrentIndex(3);
+    dayArea(*page)->verticalScrollBar()->setValue(100);
     select(b, 2024);
-    EXPECT_FALSE(page->area->isVisible());
-    EXPECT_FALSE(page->tabs->isVisible());
+    EXPECT_FALSE(dayArea(*page)->isVisible());
+    EXPECT_FALSE(recorderTabs(*page)->isVisible());
     b.showDay(2024, 5, 2);
     ASSERT_EQ(b.dayPages().size(), 2);
-    EXPECT_FALSE(page->tabs->isVisible());
+    EXPECT_FALSE(recorderTabs(*page)->isVisible());
     b.showDay(2024, 5, 1);
     EXPECT_EQ(b.dayPages().size(), 2);
     EXPECT_EQ(b.currentDayPage(), page);
-    EXPECT_TRUE(page->tabs->isVisible());
-    EXPECT_EQ(page->tabs->currentIndex(), 3);
-    EXPECT_EQ(page->area->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(recorderTabs(*page)->isVisible());
+    EXPECT_EQ(recorderTabs(*page)->currentIndex(), 3);
+    EXPECT_EQ(dayArea(*page)->verticalScrollBar()->value(), 0);
     EXPECT_EQ(shown(), (QList<int>{4, 7}));
 }
 
@@ -454,7 +562,7 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndJoiningOrBreakingAtM
     ASSERT_EQ(page->cards().size(), 3);
     // The page shows at once with its cards empty; the charts follow.
     for (DeliveryCard *card : page->cards())
-        EXPECT_EQ(card->chart, nullptr);
+        EXPECT_EQ(card->chart(), nullptr);
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
 
     const auto points = [](const DeliveryCard *card, int probe, bool marks = false) {
@@ -467,10 +575,10 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndJoiningOrBreakingAtM
     };
     using Points = QList<std::pair<QString, double>>;
     const DeliveryCard *card = page->cards()[0];
-    ASSERT_NE(card->chart, nullptr);
-    EXPECT_TRUE(card->chart->isVisibleTo(card));
-    EXPECT_EQ(card->nameText->text(), QStringLiteral("Первый"));
-    EXPECT_EQ(card->periodLabel->text(),
+    ASSERT_NE(card->chart(), nullptr);
+    EXPECT_TRUE(card->chart()->isVisibleTo(card));
+    EXPECT_EQ(recorderNameText(*card)->text(), QStringLiteral("Первый"));
+    EXPECT_EQ(periodText(*card)->text(),
               dateTimeText(wallTime(QDate(2024, 5, 1), QTime(8, 0))) + QStringLiteral("   -    ")
                   + dateTimeText(wallTime(QDate(2024, 5, 1), QTime(9, 0))));
     // -999 stands for the gap that breaks a line. Samples lie ten minutes apart: a
@@ -491,13 +599,13 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndJoiningOrBreakingAtM
     EXPECT_EQ(points(page->cards()[1], 0), (Points{{"08:15:00", 50}}));
     EXPECT_EQ(points(page->cards()[1], 0, true), (Points{{"08:15:00", 50}}));  // a single sample
     const DeliveryCard *open = page->cards()[2];
-    EXPECT_TRUE(open->periodLabel->text().endsWith(QStringLiteral("   -    ...")));
+    EXPECT_TRUE(periodText(*open)->text().endsWith(QStringLiteral("   -    ...")));
     EXPECT_EQ(points(open, 0), (Points{{"10:00:00", -20}, {"10:05:00", -21}}));
 
-    EXPECT_EQ(card->printButton->toolTip(), QStringLiteral("Печать"));
-    EXPECT_EQ(card->exportButton->toolTip(), QStringLiteral("Wydruk"));
-    EXPECT_EQ(card->chartButton->toolTip(), QStringLiteral("Рисунок"));
-    EXPECT_TRUE(card->chartButton->isEnabled());
+    EXPECT_EQ(printButton(*card)->toolTip(), QStringLiteral("Печать"));
+    EXPECT_EQ(exportButton(*card)->toolTip(), QStringLiteral("Экспорт"));
+    EXPECT_EQ(chartButton(*card)->toolTip(), QStringLiteral("Рисунок"));
+    EXPECT_TRUE(chartButton(*card)->isEnabled());
 
     // The printout and export buttons pass the card's delivery on through the browser
     // (here to the test instead of the main window's modal preview and save dialog).
@@ -506,8 +614,8 @@ TEST_P(Browser, ACardChartsItsRecordersSamplesFromStartToEndJoiningOrBreakingAtM
     QList<std::pair<QString, int>> requests;
     QObject::connect(&b, &DeliveryBrowser::printRequested, [&](int id) { requests << std::pair{QStringLiteral("print"), id}; });
     QObject::connect(&b, &DeliveryBrowser::exportRequested, [&](int id) { requests << std::pair{QStringLiteral("export"), id}; });
-    card->printButton->click();
-    page->cards()[2]->exportButton->click();
+    printButton(*card)->click();
+    exportButton(*page->cards()[2])->click();
     EXPECT_EQ(requests, (QList<std::pair<QString, int>>{{QStringLiteral("print"), card->deliveryId()},
                                                          {QStringLiteral("export"), page->cards()[2]->deliveryId()}}));
 }
@@ -528,11 +636,11 @@ TEST_P(Browser, AFleetsDayMakesItsCardsAsTheyComeNearTheViewAndEachWorksAsTheFir
     DayPage *page = b.currentDayPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->deliveryCount(), 300);
-    EXPECT_EQ(page->tabs->count(), 151);
-    EXPECT_EQ(page->tabs->tabText(150), QStringLiteral("Фура 150"));
+    EXPECT_EQ(recorderTabs(*page)->count(), 151);
+    EXPECT_EQ(recorderTabs(*page)->tabText(150), QStringLiteral("Фура 150"));
 
     const auto flow = [&](int count) {
-        return flowCards(count, QSize(DeliveryCard::Width, DeliveryCard::Height), page->area->viewport()->width());
+        return flowCards(count, QSize(DeliveryCard::Width, DeliveryCard::Height), dayArea(*page)->viewport()->width());
     };
     // Only the first cards are made, in order, at their places.
     QList<DeliveryCard *> made = page->cards();
@@ -543,20 +651,20 @@ TEST_P(Browser, AFleetsDayMakesItsCardsAsTheyComeNearTheViewAndEachWorksAsTheFir
         EXPECT_EQ(made[i]->deliveryId(), i + 1);
         EXPECT_EQ(made[i]->pos(), all.positions[i]);
     }
-    EXPECT_EQ(page->area->widget()->height(), all.height);
+    EXPECT_EQ(dayArea(*page)->widget()->height(), all.height);
 
     // Scrolled to the end: the last cards are made at their places and load too.
-    page->area->verticalScrollBar()->setValue(page->area->verticalScrollBar()->maximum());
+    dayArea(*page)->verticalScrollBar()->setValue(dayArea(*page)->verticalScrollBar()->maximum());
     made = page->cards();
     ASSERT_EQ(made.last()->deliveryId(), 300);
     EXPECT_EQ(made.last()->pos(), all.positions[299]);
-    EXPECT_TRUE(made.last()->isVisibleTo(page->area->widget()));
+    EXPECT_TRUE(made.last()->isVisibleTo(dayArea(*page)->widget()));
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
     for (const DeliveryCard *card : page->cards())
         EXPECT_TRUE(card->loaded()) << card->deliveryId();
 
     // A tab shows its recorder's cards, made when first needed, from the top.
-    page->tabs->setCurrentIndex(150);
+    recorderTabs(*page)->setCurrentIndex(150);
     const QList<DeliveryCard *> shown = page->shownCards();
     ASSERT_EQ(shown.size(), 2);
     EXPECT_EQ(shown[0]->deliveryId(), 150);
@@ -564,8 +672,8 @@ TEST_P(Browser, AFleetsDayMakesItsCardsAsTheyComeNearTheViewAndEachWorksAsTheFir
     const CardFlow two = flow(2);
     EXPECT_EQ(shown[0]->pos(), two.positions[0]);
     EXPECT_EQ(shown[1]->pos(), two.positions[1]);
-    EXPECT_TRUE(shown[0]->isVisibleTo(page->area->widget()));
-    EXPECT_FALSE(page->cards().first()->isVisibleTo(page->area->widget()));
+    EXPECT_TRUE(shown[0]->isVisibleTo(dayArea(*page)->widget()));
+    EXPECT_FALSE(page->cards().first()->isVisibleTo(dayArea(*page)->widget()));
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
     EXPECT_TRUE(shown[0]->loaded());
 
@@ -573,7 +681,7 @@ TEST_P(Browser, AFleetsDayMakesItsCardsAsTheyComeNearTheViewAndEachWorksAsTheFir
     QObject::disconnect(&b, &DeliveryBrowser::printRequested, nullptr, nullptr);
     QList<int> printed;
     QObject::connect(&b, &DeliveryBrowser::printRequested, [&](int id) { printed << id; });
-    shown[0]->printButton->click();
+    printButton(*shown[0])->click();
     EXPECT_EQ(printed, QList<int>{150});
 }
 
@@ -585,15 +693,15 @@ TEST_P(Browser, AFailingSelectionIsShownAndLeavesTheTreeUsable)
     dataModule().database.close();
     select(b, 2022);
     EXPECT_EQ(program->messages.shown.size(), 1);
-    EXPECT_TRUE(b.leftPanel->isEnabled());
+    EXPECT_TRUE(leftPanel(b)->isEnabled());
     EXPECT_FALSE(b.busy());
-    EXPECT_FALSE(b.spinner->isVisible());
+    EXPECT_FALSE(spinner(b)->isVisible());
     // Once the connection is back, the same node is filled.
     dataModule().connect(program->db.connectionString());
     select(b, 2024);
     select(b, 2022);
-    EXPECT_EQ(b.smallCalendars[4]->titleText()->text(), QStringLiteral("Май  2022"));
-    EXPECT_TRUE(b.yearArea->isVisible());
+    EXPECT_EQ(smallCalendar(b, 5)->titleText()->text(), QStringLiteral("Май  2022"));
+    EXPECT_TRUE(yearArea(b)->isVisible());
 }
 
 // Delivers a wheel turn as the window system does: to the widget at the point,
@@ -619,8 +727,8 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhereInTheBrowser)
     b.window()->resize(1000, 500);  // the year view taller than its area
     uitest::processEvents();
     // Over the tree's empty part: the tree has nothing to scroll and passes it on.
-    const auto turn = [&](int delta) { turnWheel(b.tree->viewport(), QPointF(5, 200), delta); };
-    QScrollBar *year = b.yearArea->verticalScrollBar();
+    const auto turn = [&](int delta) { turnWheel(yearTree(b)->viewport(), QPointF(5, 200), delta); };
+    QScrollBar *year = yearArea(b)->verticalScrollBar();
     ASSERT_GT(year->maximum(), 240);
     turn(-120);  // towards the user: down
     turn(-120);
@@ -638,23 +746,23 @@ TEST_P(Browser, TheWheelScrollsTheYearViewOrTheDayPageFromAnywhereInTheBrowser)
 
     select(b, 2024, 5);
     turn(-120);  // the month view is left alone
-    EXPECT_EQ(b.monthArea->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(monthArea(b)->verticalScrollBar()->value(), 0);
 
     b.showDay(2024, 5, 1);
     DayPage *page = b.currentDayPage();
-    QScrollBar *day = page->area->verticalScrollBar();
+    QScrollBar *day = dayArea(*page)->verticalScrollBar();
     ASSERT_GT(day->maximum(), 240);
     turn(-120);
     EXPECT_EQ(day->value(), 120);
     // Over the tab strip the page scrolls and the tab stays.
-    page->tabs->setCurrentIndex(0);
-    turnWheel(page->tabs, QPointF(10, 10), -120);
+    recorderTabs(*page)->setCurrentIndex(0);
+    turnWheel(recorderTabs(*page), QPointF(10, 10), -120);
     EXPECT_EQ(day->value(), 240);
-    EXPECT_EQ(page->tabs->currentIndex(), 0);
+    EXPECT_EQ(recorderTabs(*page)->currentIndex(), 0);
 
     // Over a card's chart the page scrolls itself: the chart declines the turn.
     ASSERT_TRUE(uitest::waitUntil([&] { return !page->loading(); }));
-    QWidget *chart = page->cards().first()->chart;
+    QWidget *chart = page->cards().first()->chart();
     ASSERT_NE(chart, nullptr);
     day->setValue(0);
     EXPECT_TRUE(turnWheel(chart, QPointF(chart->width() / 2.0, chart->height() / 2.0), -120));
@@ -675,13 +783,13 @@ TEST_P(Browser, TheYearViewLaysItsCalendarsOutInTheColumnsItsWidthHolds)
         window->resize(c.window);
         uitest::processEvents();
         QSet<int> lefts;
-        for (MonthCalendar *calendar : b.smallCalendars)
+        for (MonthCalendar *calendar : smallCalendars(b))
             lefts.insert(calendar->x());
         EXPECT_EQ(lefts.size(), c.columns) << c.window.width();
-        EXPECT_FALSE(b.yearArea->horizontalScrollBar()->isVisible()) << c.window.width();
+        EXPECT_FALSE(yearArea(b)->horizontalScrollBar()->isVisible()) << c.window.width();
         // Every calendar inside the area's width.
-        for (MonthCalendar *calendar : b.smallCalendars)
-            EXPECT_LE(calendar->geometry().right(), b.yearArea->viewport()->width()) << c.window.width();
+        for (MonthCalendar *calendar : smallCalendars(b))
+            EXPECT_LE(calendar->geometry().right(), yearArea(b)->viewport()->width()) << c.window.width();
     }
 }
 
@@ -690,7 +798,7 @@ TEST_P(Browser, TheMonthViewMovesByKeysAndOpensADayOfANeighbouringMonth)
     addDelivery(1, 11, "2024-05-31 08:00:00", "2024-05-31 09:00:00");
     addDelivery(2, 11, "2024-06-03 08:00:00", "2024-06-03 09:00:00");
     DeliveryBrowser &b = open(-1);
-    MonthCalendar *calendar = b.largeCalendar;
+    MonthCalendar *calendar = largeCalendar(b);
     ASSERT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
     EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 3));  // the newest delivery's day
     EXPECT_TRUE(calendar->hasFocus() || !b.isActiveWindow());
@@ -718,7 +826,7 @@ TEST_P(Browser, TheMonthViewMovesByKeysAndOpensADayOfANeighbouringMonth)
     press(Qt::Key_Up);  // into May: the month view follows
     EXPECT_EQ(calendar->titleText()->text(), QStringLiteral("Май  2024"));
     EXPECT_EQ(calendar->selectedDay(), QDate(2024, 5, 26));
-    EXPECT_EQ(b.tree->currentItem(), b.tree->topLevelItem(0)->child(4));
+    EXPECT_EQ(yearTree(b)->currentItem(), yearTree(b)->topLevelItem(0)->child(4));
     press(Qt::Key_PageDown);
     EXPECT_EQ(calendar->titleText()->text(), QStringLiteral("Июнь  2024"));
     EXPECT_EQ(calendar->selectedDay(), QDate(2024, 6, 26));
@@ -755,7 +863,7 @@ TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
     uitest::child<QAbstractButton>(*window, "recorderListButton")->click();
     auto *list = qobject_cast<RecorderList *>(mdi()->activeSubWindow()->widget());
     ASSERT_NE(list, nullptr);
-    list->grid->selectRow(0);  // recorder 11
+    grid(*list)->selectRow(0);  // recorder 11
     ASSERT_EQ(list->selectedNumber(), 11);
     uitest::child<QAbstractButton>(*window, "recorderDeliveriesButton")->click();
     ASSERT_NE(browser(), nullptr);
@@ -769,8 +877,8 @@ TEST_P(Browser, TheRecorderListAndATileOpenTheDeliveriesOfTheirRecorder)
 
     window->tiles().addRecorderTile(22, HeaderBlock());
     RecorderTile *tile = window->tiles().tiles().last();
-    ASSERT_TRUE(tile->deliveriesButton->isEnabled());
-    tile->deliveriesButton->click();
+    ASSERT_TRUE(deliveriesButton(*tile)->isEnabled());
+    deliveriesButton(*tile)->click();
     ASSERT_NE(browser(), nullptr);
     EXPECT_EQ(browser()->recorderFilter(), 22);
 }

@@ -48,11 +48,13 @@ protected:
     QString file(const char *name) const { return db->folder() + QLatin1Char('/') + QLatin1String(name); }
 };
 
-// The rows of column x whose pixel has the colour, from the top.
+// The rows of column x above the legend's strip under the plot whose pixel has
+// the colour, from the top.
 QList<int> rowsOf(const QImage &image, int x, bool (*colour)(QColor))
 {
+    constexpr int kLegendStrip = 40;
     QList<int> rows;
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height() - kLegendStrip; ++y)
         if (colour(image.pixelColor(x, y)))
             rows << y;
     return rows;
@@ -69,7 +71,7 @@ TEST_P(ChartCli, DrawsEachProbeInItsColourWhereItHasReadings)
     ASSERT_EQ(r.status, 0) << r.err.constData();
     const QImage image(file("c.png"));
     ASSERT_EQ(image.size(), QSize(800, 500));
-    // A column early in the hour (left of the legend) and one after minute 30.
+    // A column early in the hour and one after minute 30.
     for (const int x : {200, 560}) {
         const QList<int> r = rowsOf(image, x, red), g = rowsOf(image, x, green), b = rowsOf(image, x, blue);
         ASSERT_FALSE(r.isEmpty()) << x;

@@ -149,7 +149,7 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandR
     uitest::whenModal<SettingsDialog>([&](SettingsDialog &d) {
         d.serverEdit->setText(program.db.connectionString());
         d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
-        d.okButton->click();
+        uitest::button(d, "okButton")->click();
     });
     child<QAction>(w, "programSettingsAction")->trigger();
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();

@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -18,6 +19,14 @@
 using uitest::whenModal;
 
 namespace {
+
+// The dialog's fields, found by their object names.
+using uitest::child;
+QComboBox *recorderBox(const PeriodDialog &d) { return child<QComboBox>(d, "recorderBox"); }
+QDateEdit *fromDateEdit(const PeriodDialog &d) { return child<QDateEdit>(d, "fromDateEdit"); }
+QTimeEdit *fromTimeEdit(const PeriodDialog &d) { return child<QTimeEdit>(d, "fromTimeEdit"); }
+QDateEdit *toDateEdit(const PeriodDialog &d) { return child<QDateEdit>(d, "toDateEdit"); }
+QTimeEdit *toTimeEdit(const PeriodDialog &d) { return child<QTimeEdit>(d, "toTimeEdit"); }
 
 struct Request {
     QString kind;
@@ -57,18 +66,85 @@ TEST_P(PeriodSelection, ListsRecordersByNameWithTheirNumbers)
 {
     PeriodDialog none(-1, window);
     EXPECT_EQ(none.windowTitle(), QStringLiteral("Обзор регистрации"));
-    ASSERT_EQ(none.recorderBox->count(), 3);
+    ASSERT_EQ(recorderBox(none)->count(), 3);
     // In the alphabet's order; two recorders of one name are told apart by the number beside it.
-    EXPECT_EQ(none.recorderBox->itemText(0), QStringLiteral("Арктика   10"));
-    EXPECT_EQ(none.recorderBox->itemText(1), QStringLiteral("Арктика   20"));
-    EXPECT_EQ(none.recorderBox->itemText(2), QStringLiteral("Борей   30"));
+    EXPECT_EQ(recorderBox(none)->itemText(0), QStringLiteral("Арктика   10"));
+    EXPECT_EQ(recorderBox(none)->itemText(1), QStringLiteral("Арктика   20"));
+    EXPECT_EQ(recorderBox(none)->itemText(2), QStringLiteral("Борей   30"));
     EXPECT_EQ(none.selectedRecorder(), 0);
-    EXPECT_EQ(none.fromTimeEdit->time(), QTime(14, 31, 50));
-    EXPECT_EQ(none.toTimeEdit->time(), QTime(14, 31, 50));
-    EXPECT_TRUE(none.fromDateEdit->calendarPopup());
+    // Today, the whole of it.
+    EXPECT_EQ(fromTimeEdit(none)->time(), QTime(0, 0, 0));
+    EXPECT_EQ(toTimeEdit(none)->time(), QTime(23, 59, 59));
+    EXPECT_TRUE(fromDateEdit(none)->calendarPopup());
 
     PeriodDialog preselected(20, window);
     EXPECT_EQ(preselected.selectedRecorder(), 20);
+}
+
+// Types the text key by key into the widget with the focus.
+void typeKeys(QWidget *w, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+    }
+}
+
+void pressKey(QWidget *w, int key)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+}
+
+// A whole date or time typed over a selected field is taken as typed, with or
+// without its separators; a half-typed one gives way to the value before.
+TEST_P(PeriodSelection, AWholeDateOrTimeTypedOverTheSelectedFieldReplacesIt)
+{
+    PeriodDialog d(-1, window);
+    d.show();
+    QDateEdit *date = fromDateEdit(d);
+    QTimeEdit *time = toTimeEdit(d);
+    date->setDate(QDate(2026, 5, 17));
+    time->setTime(QTime(14, 0, 0));
+    struct Case {
+        const char *typed;
+        QDate date;
+    } const dates[] = {{"01.05.2026", QDate(2026, 5, 1)}, {"31122025", QDate(2025, 12, 31)},
+                       {"31.02.2026", QDate(2025, 12, 31)}};  // no such day: the value stays
+    for (const Case &c : dates) {
+        date->setFocus();
+        date->selectAll();
+        typeKeys(date, QString::fromLatin1(c.typed));
+        EXPECT_EQ(date->date(), c.date) << c.typed;
+    }
+    time->setFocus();
+    time->selectAll();
+    typeKeys(time, QStringLiteral("00:00:00"));
+    EXPECT_EQ(time->time(), QTime(0, 0, 0));
+    time->selectAll();
+    typeKeys(time, QStringLiteral("0730"));
+    EXPECT_EQ(time->text(), QStringLiteral("07:30:"));
+    pressKey(time, Qt::Key_Backspace);
+    EXPECT_EQ(time->text(), QStringLiteral("07:3"));
+    typeKeys(time, QStringLiteral("1"));
+    pressKey(time, Qt::Key_Escape);  // half-typed: the value before
+    EXPECT_EQ(time->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(time->time(), QTime(0, 0, 0));
+}
+
+// A long name gives way in the closed box; the number stays in view and the
+// whole line is in the tooltip.
+TEST_P(PeriodSelection, ALongNameKeepsItsNumberInViewAndItsWholeTextInTheTooltip)
+{
+    const QString name = QStringLiteral("ООО Холодтранс Северо-Запад Рефрижератор № 1001 Полуприцеп");
+    program->db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1001, '%1')").arg(name)});
+    PeriodDialog d(1001, window);
+    d.show();
+    EXPECT_EQ(recorderBox(d)->toolTip(), name + QStringLiteral("   1001"));
+    EXPECT_EQ(recorderBox(d)->currentText(), name + QStringLiteral("   1001"));
+    const QString line = shownRecorderLine(*recorderBox(d));
+    EXPECT_TRUE(line.endsWith(QStringLiteral("…   1001"))) << line.toStdString();
+    EXPECT_TRUE(name.startsWith(line.section(QChar(u'…'), 0, 0)));
 }
 
 TEST_P(PeriodSelection, BothRequestsCheckTheRecorderFirstThenTheSpan)
@@ -89,22 +165,23 @@ TEST_P(PeriodSelection, BothRequestsCheckTheRecorderFirstThenTheSpan)
         {"start equal to end", 2, QTime(15, 0), QTime(15, 0), QString()},
         {"start before end", 0, QTime(8, 0), QTime(9, 0), QString()},
     };
-    for (QToolButton *button : {d.chartButton, d.printButton}) {
-        const QString kind = button == d.chartButton ? QStringLiteral("chart") : QStringLiteral("print");
+    for (const char *name : {"chartButton", "printButton"}) {
+        QAbstractButton *button = uitest::button(d, name);
+        const QString kind = QString::fromLatin1(name).startsWith(u'c') ? QStringLiteral("chart") : QStringLiteral("print");
         for (const Case &c : cases) {
             program->messages.shown.clear();
             requests.clear();
-            d.recorderBox->setCurrentIndex(c.recorderIndex);
-            d.fromDateEdit->setDate(day);
-            d.toDateEdit->setDate(day);
-            d.fromTimeEdit->setTime(c.from);
-            d.toTimeEdit->setTime(c.to);
+            recorderBox(d)->setCurrentIndex(c.recorderIndex);
+            fromDateEdit(d)->setDate(day);
+            toDateEdit(d)->setDate(day);
+            fromTimeEdit(d)->setTime(c.from);
+            toTimeEdit(d)->setTime(c.to);
             button->click();
             if (c.message.isEmpty()) {
                 EXPECT_TRUE(program->messages.shown.isEmpty()) << c.what;
                 ASSERT_EQ(requests.size(), 1) << c.what;
                 EXPECT_EQ(requests[0].kind, kind);
-                EXPECT_EQ(requests[0].recorder, d.recorderBox->itemData(c.recorderIndex).toInt()) << c.what;
+                EXPECT_EQ(requests[0].recorder, recorderBox(d)->itemData(c.recorderIndex).toInt()) << c.what;
                 EXPECT_EQ(requests[0].from, wallTime(day, c.from)) << c.what;
                 EXPECT_EQ(requests[0].to, wallTime(day, c.to)) << c.what;
             } else {
@@ -122,11 +199,11 @@ TEST_P(PeriodSelection, TheReviewCommandChartsAPeriodAndTheDialogStaysOpen)
     bool stayedOpen = false;
     whenModal<PeriodDialog>([&](PeriodDialog &d) {
         EXPECT_EQ(d.selectedRecorder(), 0);  // from the main window: none preselected
-        d.recorderBox->setCurrentIndex(d.recorderBox->findData(30));
-        d.fromDateEdit->setDate(QDate(2024, 5, 1));
-        d.fromTimeEdit->setTime(QTime(7, 0));
-        d.toDateEdit->setDate(QDate(2024, 5, 1));
-        d.toTimeEdit->setTime(QTime(9, 0));
+        recorderBox(d)->setCurrentIndex(recorderBox(d)->findData(30));
+        fromDateEdit(d)->setDate(QDate(2024, 5, 1));
+        fromTimeEdit(d)->setTime(QTime(7, 0));
+        toDateEdit(d)->setDate(QDate(2024, 5, 1));
+        toTimeEdit(d)->setTime(QTime(9, 0));
         whenModal<ChartWindow>([&](ChartWindow &w) {
             charted = true;
             EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
@@ -135,11 +212,14 @@ TEST_P(PeriodSelection, TheReviewCommandChartsAPeriodAndTheDialogStaysOpen)
             EXPECT_FALSE(w.probeBoxes[1]->isVisible());
             EXPECT_EQ(w.plot->yAxis->range(), QCPRange(-18.5 - 2, -18.4 + 2));
             EXPECT_TRUE(w.plot->title()->text().endsWith(QStringLiteral("Название:       Борей")));
-            w.closeButton->click();
+            // A period's title, as the report has it; its print job names itself.
+            EXPECT_TRUE(w.plot->title()->text().contains(QStringLiteral("Распечатка за период:    ")));
+            EXPECT_EQ(w.plot->chart().documentTitle, QStringLiteral("Борей 30 — 2024-05-01 – 2024-05-01"));
+            uitest::button(w, "closeButton")->click();
         });
-        d.chartButton->click();
+        uitest::button(d, "chartButton")->click();
         stayedOpen = d.isVisible();
-        d.closeButton->click();
+        uitest::button(d, "closeButton")->click();
     });
     uitest::child<QAbstractButton>(*window, "reviewButton")->click();
     EXPECT_TRUE(charted);
@@ -156,7 +236,8 @@ TEST_P(PeriodSelection, AnOpenDeliveryIsChartedUpToNow)
         EXPECT_LE(qAbs(c.to.secsTo(wallTimeNow())), 60);
         EXPECT_TRUE(w.plot->title()->text().contains(QStringLiteral("Рейс:    ") + dateTimeText(c.from) +
                                                      QStringLiteral("  -  ") + dateTimeText(c.to)));
-        w.closeButton->click();
+        EXPECT_EQ(c.documentTitle, QStringLiteral("Борей 30 — рейс 2024-05-01"));
+        uitest::button(w, "closeButton")->click();
     });
     window->showDeliveryChart(7);
     EXPECT_TRUE(charted);

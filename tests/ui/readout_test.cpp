@@ -29,6 +29,11 @@ using testsupport::writeFile;
 
 namespace {
 
+// The progress window's parts, found by their object names.
+QProgressBar *progressBar(const ProgressWindow &w) { return uitest::child<QProgressBar>(w, "progressBar"); }
+QLabel *textLabel(const ProgressWindow &w) { return uitest::child<QLabel>(w, "textLabel"); }
+QToolButton *cancelButton(const ProgressWindow &w) { return uitest::child<QToolButton>(w, "cancelButton"); }
+
 using uitest::kConnectRecorder;
 
 class ReadOut : public SearchingProgram {
@@ -50,7 +55,7 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
         searchDuring = uitest::waitUntil([&] { return search().searchRunning(); }, 400);
         idleDuring = search().idle();
         scheduledDuring = search().scheduled();
-        d.saveButton->click();
+        uitest::button(d, "saveButton")->click();
     });
     readOut();
 
@@ -67,8 +72,8 @@ TEST_P(ReadOut, ImportsTheRecorderOnceShowsOKAndSetsTheIdleFlagAgain)
     EXPECT_EQ(rows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 5151 and TYP_REJ = 'Kriotrak-R'")), 1);
     // The progress window went to the end of the records and is hidden again.
     EXPECT_FALSE(window->progressWindow()->isVisible());
-    EXPECT_EQ(window->progressWindow()->progressBar->maximum(), image.size() - 4096);
-    EXPECT_EQ(window->progressWindow()->progressBar->value(), image.size() - 4096);
+    EXPECT_EQ(progressBar(*window->progressWindow())->maximum(), image.size() - 4096);
+    EXPECT_EQ(progressBar(*window->progressWindow())->value(), image.size() - 4096);
 
     // A second read-out finds everything stored: no dialog, nothing added.
     readOut();
@@ -122,7 +127,7 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
     bool idleDuring = true;
     uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
         idleDuring = search().idle();
-        d.saveButton->click();
+        uitest::button(d, "saveButton")->click();
     });
     importFile();
 
@@ -154,7 +159,7 @@ TEST_P(ReadOut, CancellingEndsTheImportAfterTheCurrentRecordAndTheNextImportComp
     bool shown = false;
     QTimer::singleShot(0, [&] {  // runs once the progress window lets events through
         shown = progress.isVisible();
-        progress.cancelButton->click();
+        cancelButton(progress)->click();
     });
     const ImportSummary first = importWithProgress(dataModule(), file, progress);
     EXPECT_TRUE(shown);
@@ -197,20 +202,20 @@ TEST(ProgressWindow, AStayOnTopToolWindowWithTheBarAndTheCancelButton)
     EXPECT_EQ(w.size(), QSize(306, 86));
     EXPECT_TRUE(w.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_EQ(w.windowType(), Qt::Tool);
-    EXPECT_EQ(w.cancelButton->text(), QStringLiteral("Аннулируй"));
+    EXPECT_EQ(cancelButton(w)->text(), QStringLiteral("Аннулируй"));
     EXPECT_FALSE(w.isVisible());
 
     w.showProgress(50, 200, QStringLiteral("data"));
     EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(w.progressBar->maximum(), 200);
-    EXPECT_EQ(w.progressBar->value(), 50);
-    EXPECT_EQ(w.textLabel->text(), QStringLiteral("data"));
+    EXPECT_EQ(progressBar(w)->maximum(), 200);
+    EXPECT_EQ(progressBar(w)->value(), 50);
+    EXPECT_EQ(textLabel(w)->text(), QStringLiteral("data"));
     // Positions beyond int are scaled.
     w.showProgress(3'000'000'000LL, 6'000'000'000LL, QString());
-    EXPECT_NEAR(double(w.progressBar->value()) / w.progressBar->maximum(), 0.5, 1e-6);
+    EXPECT_NEAR(double(progressBar(w)->value()) / progressBar(w)->maximum(), 0.5, 1e-6);
 
     EXPECT_FALSE(w.cancelRequested());
-    w.cancelButton->click();
+    cancelButton(w)->click();
     EXPECT_TRUE(w.cancelRequested());
     w.resetCancel();
     EXPECT_FALSE(w.cancelRequested());

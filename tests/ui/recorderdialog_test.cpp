@@ -15,7 +15,7 @@ namespace {
 
 const QString kMsgNumber = QStringLiteral("Proszę wprowadzić numer seryjny");
 const QString kMsgTooLarge = QStringLiteral("Номер регистратора не может быть больше 16777215");
-const QString kMsgRegistered = QStringLiteral("Urządzenie o tym numerze seryjnym jest już zarejestrowane w systemie");
+const QString kMsgRegistered = QStringLiteral("Регистратор с этим серийным номером уже зарегистрирован");
 const QString kMsgName = QStringLiteral("Proszę wprowadzić nazwę");
 
 // A header block with the two text lines and the probe names as given bytes.
@@ -78,10 +78,10 @@ TEST_P(RecorderDialogTest, ValidationStopsAtTheFirstFailureAndKeepsTheDialogOpen
         RecorderDialog d;
         d.fill(c.number, 0, HeaderBlock());
         if (c.typed)
-            d.numberEdit->setText(QString::fromLatin1(c.typed));
-        d.nameEdit->setText(QString::fromUtf8(c.name));
+            uitest::child<QLineEdit>(d, "numberEdit")->setText(QString::fromLatin1(c.typed));
+        uitest::child<QLineEdit>(d, "nameEdit")->setText(QString::fromUtf8(c.name));
         d.show();
-        d.saveButton->click();
+        uitest::button(d, "saveButton")->click();
         EXPECT_EQ(messages.shown, QStringList{c.message}) << c.number << " " << c.typed << " '" << c.name << "'";
         ASSERT_NE(d.focusWidget(), nullptr);
         EXPECT_EQ(d.focusWidget()->objectName(), QString::fromLatin1(c.focus)) << c.message.toStdString();
@@ -96,18 +96,18 @@ TEST_P(RecorderDialogTest, EditFillsFromTheRegistryAndSavesTrimmedTexts)
     RecorderDialog d;
     d.fill(500, 0, HeaderBlock());
     EXPECT_EQ(d.windowTitle(), QStringLiteral("Новый регистратор"));
-    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("500"));
-    EXPECT_TRUE(d.numberEdit->isReadOnly());
-    EXPECT_EQ(d.numberEdit->palette().color(QPalette::Base), d.numberEdit->palette().color(QPalette::Button));
-    EXPECT_EQ(d.nameEdit->text(), QStringLiteral("Рефрижератор 1"));
-    EXPECT_EQ(d.registrationEdit->text(), QStringLiteral("WX 1234"));
-    EXPECT_EQ(d.trailerEdit->text(), QStringLiteral("NACZEPA-0000000000000000000029"));  // not cut to the 15 typed
-    EXPECT_EQ(d.channelEdits[0]->text(), QStringLiteral("Перед"));
-    EXPECT_EQ(d.channelEdits[1]->text(), QString());  // NULL
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->text(), QStringLiteral("500"));
+    EXPECT_TRUE(uitest::child<QLineEdit>(d, "numberEdit")->isReadOnly());
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->palette().color(QPalette::Base), uitest::child<QLineEdit>(d, "numberEdit")->palette().color(QPalette::Button));
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "nameEdit")->text(), QStringLiteral("Рефрижератор 1"));
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "registrationEdit")->text(), QStringLiteral("WX 1234"));
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "trailerEdit")->text(), QStringLiteral("NACZEPA-0000000000000000000029"));  // not cut to the 15 typed
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "channel1Edit")->text(), QStringLiteral("Перед"));
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "channel2Edit")->text(), QString());  // NULL
 
-    d.nameEdit->setText(QStringLiteral("  Камера 'A'; drop table X  "));
-    d.channelEdits[3]->setText(QStringLiteral(" Дверь "));
-    d.saveButton->click();
+    uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("  Камера 'A'; drop table X  "));
+    uitest::child<QLineEdit>(d, "channel4Edit")->setText(QStringLiteral(" Дверь "));
+    uitest::button(d, "saveButton")->click();
     EXPECT_TRUE(d.saved());
     EXPECT_TRUE(messages.shown.isEmpty());
     const RecorderRow row = readRecorder(dataModule(), 500).value();
@@ -120,10 +120,10 @@ TEST_P(RecorderDialogTest, EditingARecorderDeletedMeanwhileChangesNoRow)
 {
     RecorderDialog d;
     d.fill(777, 0, HeaderBlock());
-    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("777"));
-    EXPECT_TRUE(d.nameEdit->text().isEmpty());
-    d.nameEdit->setText(QStringLiteral("Nowa"));
-    d.saveButton->click();
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->text(), QStringLiteral("777"));
+    EXPECT_TRUE(uitest::child<QLineEdit>(d, "nameEdit")->text().isEmpty());
+    uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("Nowa"));
+    uitest::button(d, "saveButton")->click();
     EXPECT_TRUE(d.saved());
     EXPECT_FALSE(recorderExists(dataModule(), 777));
 }
@@ -144,13 +144,13 @@ TEST_P(RecorderDialogTest, PresetNumberTakesTheNameAndChannelsFromTheHeader)
     for (const auto &c : cases) {
         RecorderDialog d;
         d.fill(-1, ++serial, header(c.line1, c.line2, {QStringLiteral("Камера"), QStringLiteral("Пол")}));
-        EXPECT_EQ(d.numberEdit->text(), QString::number(serial));
-        EXPECT_TRUE(d.numberEdit->isReadOnly());
-        EXPECT_EQ(d.nameEdit->text(), c.name);
-        EXPECT_EQ(d.channelEdits[0]->text(), QStringLiteral("Камера").leftJustified(16));  // the whole field
-        EXPECT_EQ(d.channelEdits[1]->text(), QStringLiteral("Пол").leftJustified(16));
-        EXPECT_EQ(d.channelEdits[2]->text(), QString());
-        d.saveButton->click();
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->text(), QString::number(serial));
+        EXPECT_TRUE(uitest::child<QLineEdit>(d, "numberEdit")->isReadOnly());
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "nameEdit")->text(), c.name);
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "channel1Edit")->text(), QStringLiteral("Камера").leftJustified(16));  // the whole field
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "channel2Edit")->text(), QStringLiteral("Пол").leftJustified(16));
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "channel3Edit")->text(), QString());
+        uitest::button(d, "saveButton")->click();
         ASSERT_TRUE(d.saved());
         const RecorderRow row = readRecorder(dataModule(), serial).value();
         EXPECT_EQ(row.name, c.name.trimmed());
@@ -162,12 +162,12 @@ TEST_P(RecorderDialogTest, NewRecorderTypedByTheUser)
 {
     RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
-    EXPECT_EQ(d.numberEdit->text(), QStringLiteral("0"));
-    EXPECT_FALSE(d.numberEdit->isReadOnly());
-    EXPECT_TRUE(d.nameEdit->text().isEmpty());
-    d.numberEdit->setText(QStringLiteral("4242"));
-    d.nameEdit->setText(QStringLiteral(" Холод "));
-    d.saveButton->click();
+    EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->text(), QStringLiteral("0"));
+    EXPECT_FALSE(uitest::child<QLineEdit>(d, "numberEdit")->isReadOnly());
+    EXPECT_TRUE(uitest::child<QLineEdit>(d, "nameEdit")->text().isEmpty());
+    uitest::child<QLineEdit>(d, "numberEdit")->setText(QStringLiteral("4242"));
+    uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral(" Холод "));
+    uitest::button(d, "saveButton")->click();
     ASSERT_TRUE(d.saved());
     EXPECT_EQ(db->countRows(QStringLiteral("select * from REJESTRATORY where NR_REJ = 4242 and NAZWA = "
                                                     "'Холод' and REJESTRACJA = '' and NAZWAK4 = ''")),
@@ -180,16 +180,16 @@ TEST_P(RecorderDialogTest, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
     RecorderDialog d;
     d.fill(0, 0, HeaderBlock());
     d.show();
-    d.numberEdit->setText(QStringLiteral("600"));
-    d.nameEdit->setText(QStringLiteral("odmowa"));
-    d.saveButton->click();
+    uitest::child<QLineEdit>(d, "numberEdit")->setText(QStringLiteral("600"));
+    uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("odmowa"));
+    uitest::button(d, "saveButton")->click();
     EXPECT_FALSE(d.saved());
     EXPECT_TRUE(d.isVisible());
     EXPECT_TRUE(messages.shown.isEmpty());
     EXPECT_FALSE(dataModule().editTransaction.active());  // rolled back
 
-    d.nameEdit->setText(QStringLiteral("zgoda"));  // corrected: saved
-    d.saveButton->click();
+    uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("zgoda"));  // corrected: saved
+    uitest::button(d, "saveButton")->click();
     EXPECT_TRUE(d.saved());
     EXPECT_TRUE(recorderExists(dataModule(), 600));
 }
@@ -197,14 +197,14 @@ TEST_P(RecorderDialogTest, ARefusedChangeKeepsTheDialogOpenWithoutAMessage)
 TEST_P(RecorderDialogTest, TheImportsCallOutRegistersOrAbandons)
 {
     const HeaderBlock h = header("TRANS", "", {QStringLiteral("Sonda")});
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { uitest::button(d, "cancelButton")->click(); });
     EXPECT_FALSE(askToRegisterRecorder(321, h));
     EXPECT_FALSE(recorderExists(dataModule(), 321));
 
     uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
-        EXPECT_EQ(d.nameEdit->text(), QStringLiteral("TRANS"));
-        d.registrationEdit->setText(QStringLiteral("PO 12345"));
-        d.saveButton->click();
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "nameEdit")->text(), QStringLiteral("TRANS"));
+        uitest::child<QLineEdit>(d, "registrationEdit")->setText(QStringLiteral("PO 12345"));
+        uitest::button(d, "saveButton")->click();
     });
     EXPECT_TRUE(askToRegisterRecorder(321, h));
     const RecorderRow row = readRecorder(dataModule(), 321).value();

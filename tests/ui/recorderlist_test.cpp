@@ -21,6 +21,9 @@
 
 namespace {
 
+QTableView *grid(const RecorderList &list) { return uitest::child<QTableView>(list, "grid"); }
+QToolButton *closeButton(const RecorderList &list) { return uitest::child<QToolButton>(list, "closeButton"); }
+
 const QString kQuestion = QStringLiteral("Удаление\n\nХочешь удалить регистратор?");
 
 class RecorderListTest : public uitest::WindowTest {
@@ -51,14 +54,14 @@ protected:
     }
     QString cell(int row, int column) const
     {
-        return list()->grid->model()->index(row, column).data().toString();
+        return grid(*list())->model()->index(row, column).data().toString();
     }
     int selectedRow() const
     {
-        const QModelIndexList rows = list()->grid->selectionModel()->selectedRows();
+        const QModelIndexList rows = grid(*list())->selectionModel()->selectedRows();
         return rows.isEmpty() ? -1 : rows.first().row();
     }
-    int rows() const { return list()->grid->model()->rowCount(); }
+    int rows() const { return grid(*list())->model()->rowCount(); }
     int count(const char *sql) const { return program->db.countRows(QString::fromLatin1(sql)); }
 };
 
@@ -69,16 +72,16 @@ TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
     EXPECT_TRUE(child->isMaximized());
     EXPECT_TRUE(child->windowFlags() & Qt::FramelessWindowHint);
 
-    const QTableView *grid = list()->grid;
-    const QHeaderView *header = grid->horizontalHeader();
+    const QTableView *view = grid(*list());
+    const QHeaderView *header = view->horizontalHeader();
     const struct {
         const char *title;
         int width;  // at least; -1: the toolkit's default
     } columns[] = {{"Номер регистратора", 115}, {"Название регистратора", 349}, {"Номер регистрационный", -1},
                    {"Номер прицепа", 221},      {"Тип регистратора", 223}};
-    ASSERT_EQ(grid->model()->columnCount(), 5);
+    ASSERT_EQ(view->model()->columnCount(), 5);
     for (int c = 0; c < 5; ++c) {
-        EXPECT_EQ(grid->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(columns[c].title));
+        EXPECT_EQ(view->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(columns[c].title));
         EXPECT_GE(header->sectionSize(c), columns[c].width > 0 ? columns[c].width : header->defaultSectionSize());
     }
     ASSERT_EQ(rows(), 2);
@@ -87,7 +90,7 @@ TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
     EXPECT_EQ(cell(0, 4), QStringLiteral("Kriotrak-R"));
     EXPECT_EQ(cell(1, 2), QString());  // NULL
     EXPECT_EQ(selectedRow(), 0);
-    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
 
     for (const char *name : {"editRecorderButton", "deleteRecorderButton", "recorderDeliveriesButton"})
         EXPECT_TRUE(button(name)->isVisible()) << name;
@@ -99,7 +102,7 @@ TEST_P(RecorderListTest, OpensOverTheTileAreaWithItsColumnsAndTheContextButtons)
 TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
 {
     for (const bool yes : {false, true}) {
-        list()->grid->selectRow(1);
+        grid(*list())->selectRow(1);
         program->messages.asked.clear();
         program->messages.answer = yes;
         button("deleteRecorderButton")->click();
@@ -124,19 +127,19 @@ TEST_P(RecorderListTest, DeleteAsksAndKeepsTheRecordersDeliveriesAndSamples)
 
 TEST_P(RecorderListTest, EditSavesAndReloadsWithTheFirstRowSelected)
 {
-    list()->grid->selectRow(1);
+    grid(*list())->selectRow(1);
     uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
-        EXPECT_EQ(d.numberEdit->text(), QStringLiteral("22"));
-        d.nameEdit->setText(QStringLiteral(" Второй, новый "));
-        d.saveButton->click();
+        EXPECT_EQ(uitest::child<QLineEdit>(d, "numberEdit")->text(), QStringLiteral("22"));
+        uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral(" Второй, новый "));
+        uitest::button(d, "saveButton")->click();
     });
     button("editRecorderButton")->click();
     EXPECT_EQ(cell(1, 1), QStringLiteral("Второй, новый"));
     EXPECT_EQ(selectedRow(), 0);
 
     // Cancelled: reloaded all the same.
-    list()->grid->selectRow(1);
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
+    grid(*list())->selectRow(1);
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { uitest::button(d, "cancelButton")->click(); });
     button("editRecorderButton")->click();
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(rows(), 2);
@@ -151,7 +154,7 @@ TEST_P(RecorderListTest, OpeningItAgainReplacesItAndClosingShowsTheTileArea)
     EXPECT_FALSE(tileArea()->isVisible());
     EXPECT_TRUE(button("editRecorderButton")->isVisible());
 
-    list()->closeButton->click();
+    closeButton(*list())->click();
     EXPECT_TRUE(uitest::waitUntil([&] { return mdi()->subWindowList().isEmpty(); }));
     EXPECT_TRUE(tileArea()->isVisible());
     for (const char *name : {"editRecorderButton", "deleteRecorderButton", "recorderDeliveriesButton"}) {

@@ -3,38 +3,38 @@
 // Run it with QT_QPA_PLATFORM=offscreen (or under Xvfb). It works on a fresh
 // direct-mode database in a temporary program folder with a few recorders.
 #include "chart/chartplot.h"
+#include "db/datamodule.h"
+#include "db/deliveries.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
-#include "import/registration.h"
 #include "db/settings.h"
-#include "db/datamodule.h"
+#include "import/import.h"
+#include "import/registration.h"
 #include "platform/programfolder.h"
 #include "recorder/headerblock.h"
 #include "recorder/recordertext.h"
-#include "import/import.h"
-#include "db/deliveries.h"
+#include "recorder/simulator.h"
+#include "reports/deliveryreport.h"
 #include "ui/chartwindow.h"
-#include "ui/deliverycard.h"
+#include "ui/datasource.h"
 #include "ui/daypage.h"
 #include "ui/deliverybrowser.h"
+#include "ui/deliverycard.h"
 #include "ui/errorhandler.h"
-#include "ui/monthcalendar.h"
 #include "ui/mainwindow.h"
+#include "ui/monthcalendar.h"
 #include "ui/perioddialog.h"
 #include "ui/pictures.h"
+#include "ui/printheaderdialog.h"
 #include "ui/progresswindow.h"
 #include "ui/readoutdialog.h"
-#include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
+#include "ui/recordertile.h"
+#include "ui/reportpreview.h"
 #include "ui/settingsdialog.h"
 #include "ui/setupdialog.h"
 #include "ui/translations.h"
 #include "ui/widgetmessages.h"
-#include "db/printoutheader.h"
-#include "reports/deliveryreport.h"
-#include "ui/printheaderdialog.h"
-#include "ui/reportpreview.h"
-#include "recorder/simulator.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -53,7 +53,9 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -82,6 +84,20 @@ void save(QWidget *w, const QString &folder, const QString &name, bool settled =
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     else
         std::printf("%s\n", qPrintable(path));
+}
+
+// Saves the next modal dialog of type T once it is shown, then closes it with close.
+template <typename T>
+void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
+{
+    QTimer::singleShot(20, [=] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            save(dialog, folder, name);
+            close(*dialog);
+        } else if (tries > 0) {
+            saveModal<T>(folder, name, close, tries - 1);
+        }
+    });
 }
 
 void addRecorders()
@@ -182,20 +198,22 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     if (!browser)
         return;
     waitFor([browser] { return browser->started() && !browser->busy(); });
-    if (browser->tree->topLevelItemCount() == 0)
+    auto *tree = browser->findChild<QTreeWidget *>(QStringLiteral("yearTree"));
+    auto *calendar = browser->findChild<MonthCalendar *>(QStringLiteral("largeCalendar"));
+    if (!tree || !calendar || tree->topLevelItemCount() == 0)
         return;
-    browser->tree->setCurrentItem(browser->tree->topLevelItem(0));
+    tree->setCurrentItem(tree->topLevelItem(0));
     waitFor([browser] { return !browser->busy(); });
     save(&window, out, QStringLiteral("delivery-browser-year.png"));
 
-    browser->tree->setCurrentItem(browser->tree->topLevelItem(0)->child(0));
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     waitFor([browser] { return !browser->busy(); });
     save(&window, out, QStringLiteral("delivery-browser-month.png"));
 
     int busiest = 0;
     int most = 0;
     for (int n = 0; n < 42; ++n) {
-        const MonthCalendar::Cell &cell = browser->largeCalendar->cell(n);
+        const MonthCalendar::Cell &cell = calendar->cell(n);
         if (cell.inMonth && cell.countText->text().toInt() > most) {
             most = cell.countText->text().toInt();
             busiest = cell.day;
@@ -203,7 +221,7 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     }
     if (busiest == 0)
         return;
-    runCommand([&] { browser->showDay(browser->largeCalendar->year(), browser->largeCalendar->month(), busiest); });
+    runCommand([&] { browser->showDay(calendar->year(), calendar->month(), busiest); });
     waitFor([browser] { return browser->currentDayPage() && !browser->currentDayPage()->loading(); });
     save(&window, out, QStringLiteral("delivery-browser-day.png"));
 
@@ -211,7 +229,7 @@ void saveDeliveryBrowser(MainWindow &window, const QString &out)
     const QRect screen = window.geometry();
     window.showNormal();
     window.setGeometry(0, 0, 1366, 768);
-    browser->tree->setCurrentItem(browser->tree->topLevelItem(0));
+    tree->setCurrentItem(tree->topLevelItem(0));
     waitFor([browser] { return !browser->busy(); });
     save(&window, out, QStringLiteral("delivery-browser-year-1366x768.png"));
     window.setGeometry(screen);
@@ -242,6 +260,11 @@ void saveChartAndPeriod(MainWindow &window, const QString &out)
         const QRect plot = chartWindow.plot->axisRect()->rect();
         chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.42, plot.center().y()));
         save(&chartWindow, out, QStringLiteral("chart-window.png"));
+        // Its printout, as the print preview shows it: no read-out markers.
+        saveModal<QPrintPreviewDialog>(out, QStringLiteral("chart-print-preview.png"),
+                                       [](QPrintPreviewDialog &d) { d.reject(); });
+        if (auto *button = chartWindow.findChild<QPushButton *>(QStringLiteral("previewButton")))
+            button->click();
     }
     PeriodDialog period(100245, &window);
     period.show();
@@ -278,10 +301,23 @@ void saveReports(QWidget *window, const QString &out)
     std::unique_ptr<DeliveryReport> report = DeliveryReport::forPeriod(dataModule(), 100231, from, from.addDays(1));
     report->fetchAll();
     {
-        ReportPreview preview(report->layout(), nullptr, report->texts().trip, window);
+        ReportPreview preview(report->layout(), nullptr, report->texts().documentTitle, window);
         preview.resize(1600, 1000);
         preview.show();
         save(&preview, out, QStringLiteral("report-preview.png"));
+        // Find: the second page's first line found from the first page.
+        QVector<QString> texts(9);
+        const int row = report->layout().rowsOn(1).first + 3;
+        report->rowTexts(row, texts);
+        if (auto *find = preview.findChild<QLineEdit *>(QStringLiteral("findEdit"))) {
+            find->setText(texts[0].trimmed());
+            preview.findNext();
+            QElapsedTimer waited;
+            waited.start();
+            while (preview.pageView()->hitPage() < 0 && waited.elapsed() < 10000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            save(&preview, out, QStringLiteral("report-preview-find.png"));
+        }
     }
     // The first page as paper, at 120 dpi.
     QImage page(992, 1403, QImage::Format_RGB32);
@@ -324,7 +360,8 @@ void saveInterruptedReadings(QWidget *window, const QString &out)
         QWidget frame;
         frame.setStyleSheet(QStringLiteral("background: #dde4ec;"));
         frame.resize(DeliveryCard::Width + 24, DeliveryCard::Height + 24);
-        auto *card = new DeliveryCard(&frame);
+        DatabaseSource source(dataModule());
+        auto *card = new DeliveryCard(source, &frame);
         card->move(12, 12);
         DeliveryListing listing = *delivery;
         listing.recorderName = QStringLiteral("Рефрижератор 231");
@@ -332,6 +369,10 @@ void saveInterruptedReadings(QWidget *window, const QString &out)
         frame.show();
         card->loadSamples();
         save(&frame, out, QStringLiteral("delivery-card-interrupted.png"));
+        // A name longer than the card: cut with "…", whole in the tooltip.
+        listing.recorderName = QStringLiteral("ООО Холодтранс Северо-Запад   Рефрижератор № 1001 (полуприцеп)");
+        card->setDelivery(listing);
+        save(&frame, out, QStringLiteral("delivery-card-long-name.png"));
     }
     std::optional<chart::ChartData> data = chart::loadDelivery(dataModule(), 9001);
     if (!data)
@@ -346,19 +387,6 @@ void saveInterruptedReadings(QWidget *window, const QString &out)
     save(&chartWindow, out, QStringLiteral("chart-window-interrupted.png"));
 }
 
-// Saves the next modal dialog of type T once it is shown, then closes it with close.
-template <typename T>
-void saveModal(const QString &folder, const QString &name, std::function<void(T &)> close, int tries = 250)
-{
-    QTimer::singleShot(20, [=] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            save(dialog, folder, name);
-            close(*dialog);
-        } else if (tries > 0) {
-            saveModal<T>(folder, name, close, tries - 1);
-        }
-    });
-}
 
 } // namespace
 
@@ -463,14 +491,14 @@ int main(int argc, char **argv)
         qputenv("KRIOTRAKR_REMOVABLE_VOLUMES", ("ZIDIZEVIZID=" + drive.path()).toUtf8());
         SetupDialog setup(nullptr, &window);
         setup.show();
-        while (setup.waitPanel->isVisible() && setup.isVisible())
+        while (setup.findChild<QLabel *>(QStringLiteral("waitPanel"))->isVisible() && setup.isVisible())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         const char *tabs[] = {"setup-dialog-alarms.png", "setup-dialog-extra-alarms.png", "setup-dialog-pre-alarms.png"};
         for (int t = 0; t < 3; ++t) {
-            setup.tabs->setCurrentIndex(t);
+            setup.findChild<QTabWidget *>(QStringLiteral("tabs"))->setCurrentIndex(t);
             save(&setup, out, QString::fromLatin1(tabs[t]));
         }
-        setup.waitPanel->show();
+        setup.findChild<QLabel *>(QStringLiteral("waitPanel"))->show();
         save(&setup, out, QStringLiteral("setup-dialog-waiting.png"));
         setup.hide();
 
@@ -487,12 +515,14 @@ int main(int argc, char **argv)
             RecorderRow row = proposeRecorder(tile->number(), tile->header());
             row.trailer = QStringLiteral("WGM 40112");
             insertRecorder(dataModule(), row);
-            tile->showRecorder(findRecorder(tile->number()));
+            DatabaseSource source(dataModule());
+            tile->showRecorder(findRecorder(source, tile->number()));
             save(tile, out, QStringLiteral("recorder-tile.png"));
             save(&window, out, QStringLiteral("main-window-tile.png"));
         }
         ReadOutDialog readout(&window.driveSearch(), &window);  // not shown: it would read out
-        readout.progressBar->setValue(310);
+        if (auto *bar = readout.findChild<QProgressBar *>(QStringLiteral("progressBar")))
+            bar->setValue(310);
         save(&readout, out, QStringLiteral("readout-dialog.png"));
         window.progressWindow()->showProgress(1300000, 2093056, QString());
         save(window.progressWindow(), out, QStringLiteral("progress-window.png"));

@@ -52,7 +52,7 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
             d.serverEdit->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
             d.userEdit->setText(QStringLiteral(" KIEROWCA "));
             d.passwordEdit->setText(QStringLiteral("nowe-hasło"));
-            (confirm ? d.okButton : d.cancelButton)->click();
+            uitest::button(d, confirm ? "okButton" : "cancelButton")->click();
         });
         EXPECT_EQ(editProgramSettings(s), confirm);
         if (!confirm) {
@@ -89,7 +89,7 @@ protected:
 TEST_P(SettingsCommand, ConfirmWithoutChangesWritesAndReconnects)
 {
     forgetFileAndOpenATransaction();
-    runCommand([](SettingsDialog &d) { d.okButton->click(); });
+    runCommand([](SettingsDialog &d) { uitest::button(d, "okButton")->click(); });
 
     const QByteArray ini = testsupport::readFile(program->settingsFile());
     EXPECT_TRUE(ini.contains("TrybPracy=2\r\n")) << ini.constData();
@@ -106,7 +106,7 @@ TEST_P(SettingsCommand, CancelChangesNothing)
     runCommand([](SettingsDialog &d) {
         d.workModeButtons->button(0)->click();
         d.serverEdit->setText(QStringLiteral("gdzieś:/indziej.fdb"));
-        d.cancelButton->click();
+        uitest::button(d, "cancelButton")->click();
     });
 
     EXPECT_FALSE(QFile::exists(program->settingsFile()));
@@ -123,7 +123,7 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
     runCommand([](SettingsDialog &d) {
         d.userEdit->setText(QStringLiteral(" SYSDBA "));
         d.passwordEdit->setText(QStringLiteral("złe-hasło-123"));
-        d.okButton->click();
+        uitest::button(d, "okButton")->click();
     });
     EXPECT_EQ(program->messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
     EXPECT_EQ(window->settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
@@ -131,7 +131,7 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
     runCommand([&](SettingsDialog &d) {
         EXPECT_EQ(d.passwordEdit->text(), QStringLiteral("złe-hasło-123"));
         d.passwordEdit->setText(password);
-        d.okButton->click();
+        uitest::button(d, "okButton")->click();
     });
     EXPECT_TRUE(dataModule().database.connected());
 

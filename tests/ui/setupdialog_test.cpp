@@ -29,6 +29,12 @@ using testsupport::writeFile;
 
 namespace {
 
+// The dialog's parts, found by their object names.
+using uitest::child;
+NumberEdit *intervalEdit(const SetupDialog &d) { return child<NumberEdit>(d, "intervalEdit"); }
+QTabWidget *tabs(const SetupDialog &d) { return child<QTabWidget>(d, "tabs"); }
+QLabel *waitPanel(const SetupDialog &d) { return child<QLabel>(d, "waitPanel"); }
+
 using uitest::kConnectRecorder;
 const QString kSendError = QStringLiteral("Ошибка отправки данных");
 
@@ -97,7 +103,7 @@ public:
     {
         auto dialog = std::make_unique<SetupDialog>();
         dialog->show();
-        uitest::waitUntil([&] { return !dialog->waitPanel->isVisible() || !dialog->isVisible(); });
+        uitest::waitUntil([&] { return !waitPanel(*dialog)->isVisible() || !dialog->isVisible(); });
         return dialog;
     }
 
@@ -131,11 +137,11 @@ TEST_F(SetupDialogTest, ShowsTheSettingsOfTheRecorder)
     const auto d = open();
     ASSERT_TRUE(d->isVisible());
     EXPECT_TRUE(messages.shown.isEmpty());
-    EXPECT_FALSE(d->waitPanel->isVisible());
+    EXPECT_FALSE(waitPanel(*d)->isVisible());
     EXPECT_EQ(d->driveRoot(), drive.path() + QLatin1Char('/'));
     EXPECT_EQ(d->header().bytes(), recorderHeader());
 
-    EXPECT_EQ(d->intervalEdit->text(), QStringLiteral("1"));  // a byte of 0
+    EXPECT_EQ(intervalEdit(*d)->text(), QStringLiteral("1"));  // a byte of 0
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].min->text(), QStringLiteral("-4.5"));
     EXPECT_EQ(d->alarms[SetupDialog::ExtraAlarms][1].max->text(), QStringLiteral("-10"));  // 0x9C
@@ -159,7 +165,7 @@ TEST_F(SetupDialogTest, ShowsTheSettingsOfTheRecorder)
 TEST_F(SetupDialogTest, SendingUnchangedWritesTheBlockAsReadNormalised)
 {
     const auto d = open();
-    d->sendButton->click();
+    uitest::button(*d, "sendButton")->click();
     EXPECT_EQ(messages.shown, QStringList{QStringLiteral("OK")});
     EXPECT_FALSE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Accepted);
@@ -178,7 +184,7 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
         int offset;
         QByteArray bytes;
     } edits[] = {
-        {d->intervalEdit, "200", HeaderLayout::RecordInterval, QByteArray(1, char(200))},
+        {intervalEdit(*d), "200", HeaderLayout::RecordInterval, QByteArray(1, char(200))},
         {d->alarms[SetupDialog::MainAlarms][1].max, "2.25", HeaderLayout::AlarmMax + 2, QByteArray("\x16\x00", 2)},
         {d->alarms[SetupDialog::MainAlarms][3].min, "-3276.8", HeaderLayout::AlarmMin + 6, QByteArray("\x00\x80", 2)},
         {d->alarms[SetupDialog::MainAlarms][2].delay, "9", HeaderLayout::AlarmDelay + 2, QByteArray(1, 9)},
@@ -197,7 +203,7 @@ TEST_F(SetupDialogTest, EditedFieldsLandInTheirBytes)
     d->alarms[SetupDialog::ExtraAlarms][2].enabled->setChecked(true);
     d->alarms[SetupDialog::PreAlarms][1].enabled->setChecked(false);
 
-    d->sendButton->click();
+    uitest::button(*d, "sendButton")->click();
     ASSERT_EQ(messages.shown, QStringList{QStringLiteral("OK")});
     const QByteArray sent = readFile(drivePath(QStringLiteral("config11.bin")));
     ASSERT_EQ(sent.size(), 512);
@@ -218,11 +224,11 @@ TEST_F(SetupDialogTest, CentringButtonsCentreTheirPairOfLines)
     d->headerLine1Edit->setText(QStringLiteral("ABC"));
     d->footerLine1Edit->setText(QStringLiteral("  Холод"));
     d->footerLine2Edit->setText(QString(28, QLatin1Char('x')));
-    d->centreHeaderButton->click();
+    uitest::button(*d, "centreHeaderButton")->click();
     EXPECT_EQ(d->headerLine1Edit->text(), QString(17, QLatin1Char(' ')) + QStringLiteral("ABC"));
     EXPECT_EQ(d->headerLine2Edit->text(), QString(15, QLatin1Char(' ')) + QStringLiteral("Холод 1"));
     EXPECT_EQ(d->footerLine1Edit->text(), QStringLiteral("  Холод"));  // the footer waits for its own button
-    d->centreFooterButton->click();
+    uitest::button(*d, "centreFooterButton")->click();
     EXPECT_EQ(d->footerLine1Edit->text(), QString(16, QLatin1Char(' ')) + QStringLiteral("Холод"));
     EXPECT_EQ(d->footerLine2Edit->text(), QStringLiteral("  ") + QString(28, QLatin1Char('x')));
 }
@@ -235,11 +241,11 @@ TEST_F(SetupDialogTest, WaitsForADriveSearchUnderWay)
     SetupDialog d(&gated.search);
     d.show();
     uitest::processEvents();
-    EXPECT_TRUE(d.waitPanel->isVisible());
-    EXPECT_TRUE(d.intervalEdit->text().isEmpty());
+    EXPECT_TRUE(waitPanel(d)->isVisible());
+    EXPECT_TRUE(intervalEdit(d)->text().isEmpty());
     EXPECT_TRUE(d.driveRoot().isEmpty());
     gated.pass();
-    EXPECT_TRUE(uitest::waitUntil([&] { return !d.waitPanel->isVisible(); }));
+    EXPECT_TRUE(uitest::waitUntil([&] { return !waitPanel(d)->isVisible(); }));
     EXPECT_EQ(d.alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("25.3"));
 }
 
@@ -284,10 +290,10 @@ TEST_F(SetupDialogTest, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
     ASSERT_TRUE(QDir(drive.path()).removeRecursively());
     writeFile(drive.path(), "not a folder");
 
-    d->sendButton->click();
+    uitest::button(*d, "sendButton")->click();
     EXPECT_EQ(messages.shown, QStringList{kSendError});
     EXPECT_TRUE(d->isVisible());
-    EXPECT_FALSE(d->waitPanel->isVisible());
+    EXPECT_FALSE(waitPanel(*d)->isVisible());
     EXPECT_EQ(d->alarms[SetupDialog::MainAlarms][0].max->text(), QStringLiteral("7.5"));
     EXPECT_EQ(d->footerLine1Edit->text(), QStringLiteral("Рейс"));
     EXPECT_EQ(readFile(localConfig()).mid(HeaderLayout::AlarmMax, 2), QByteArray("\x4B\x00", 2));  // the local file stays
@@ -296,7 +302,7 @@ TEST_F(SetupDialogTest, AFailedCopyKeepsTheDialogOpenWithTheUsersValues)
     QDir().mkpath(drive.path());
     writeFile(drivePath(QStringLiteral("data0000.bin")), image);
     d->footerLine2Edit->setText(QStringLiteral("2"));
-    d->sendButton->click();
+    uitest::button(*d, "sendButton")->click();
     EXPECT_EQ(messages.shown, (QStringList{kSendError, QStringLiteral("OK")}));
     EXPECT_FALSE(d->isVisible());
     const QByteArray sent = readFile(drivePath(QStringLiteral("config11.bin")));
@@ -312,7 +318,7 @@ TEST_F(SetupDialogTest, ALocalFileThatCannotBeWrittenShowsTheFileSystemsError)
     writeFile(blocker, "x");
     setProgramFolder(blocker + QStringLiteral("/sub"));  // a folder under a regular file
 
-    d->sendButton->click();
+    uitest::button(*d, "sendButton")->click();
     ASSERT_EQ(messages.shown.size(), 1);
     EXPECT_NE(messages.shown[0], QStringLiteral("OK"));
     EXPECT_NE(messages.shown[0], kSendError);
@@ -344,14 +350,14 @@ TEST_F(SetupDialogTest, AValueThatDoesNotFitItsFieldIsRefusedBeforeAnythingIsWri
         messages.shown.clear();
         const QString before = c.field->text();
         c.field->setText(QString::fromLatin1(c.text));
-        d->tabs->setCurrentIndex(c.tab == 1 ? 0 : 1);
-        d->sendButton->click();
+        tabs(*d)->setCurrentIndex(c.tab == 1 ? 0 : 1);
+        uitest::button(*d, "sendButton")->click();
         ASSERT_EQ(messages.shown.size(), 1);
         EXPECT_TRUE(messages.shown[0].startsWith(QString::fromUtf8(c.name) + QLatin1Char(':'))) << messages.shown[0].toStdString();
         EXPECT_EQ(messages.shown[0].contains(QStringLiteral("введите значение")), QString::fromLatin1(c.text).trimmed().isEmpty())
             << messages.shown[0].toStdString();
         EXPECT_TRUE(d->isVisible());
-        EXPECT_EQ(d->tabs->currentIndex(), c.tab);
+        EXPECT_EQ(tabs(*d)->currentIndex(), c.tab);
         EXPECT_FALSE(QFile::exists(localConfig()));
         EXPECT_FALSE(QFile::exists(drivePath(QStringLiteral("config11.bin"))));
         c.field->setText(before);
@@ -375,8 +381,8 @@ TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
         const char *shown;      // after typing
         const char *afterLeaving;
     } cases[] = {
-        {d->intervalEdit, "3a0.0,", "300", "255"},
-        {d->intervalEdit, "-7", "-7", "1"},
+        {intervalEdit(*d), "3a0.0,", "300", "255"},
+        {intervalEdit(*d), "-7", "-7", "1"},
         {d->alarms[SetupDialog::MainAlarms][0].delay, "+1x2", "+12", "+12"},
         {d->alarms[SetupDialog::MainAlarms][0].delay, "-3", "-3", "0"},
         {d->alarms[SetupDialog::ExtraAlarms][0].max, "15.5e", "15.5", "10"},
@@ -392,7 +398,7 @@ TEST_F(SetupDialogTest, FieldsTakeOnlyNumbersAndBringRangedValuesIntoRange)
         EXPECT_EQ(c.field->text(), QString::fromLatin1(c.afterLeaving));
     }
     // An empty integer field counts as its default.
-    d->intervalEdit->clear();
+    intervalEdit(*d)->clear();
     d->alarms[SetupDialog::PreAlarms][0].delay->clear();
     const std::optional<RecorderSettings> s = d->settingsFromControls();
     ASSERT_TRUE(s);
@@ -457,8 +463,8 @@ TEST(SetupCommand, ClearsTheIdleFlagWhileTheDialogIsOpen)
     bool loaded = false;
     uitest::whenModal<SetupDialog>([&](SetupDialog &d) {
         idleWhileOpen = w.driveSearch().idle();
-        uitest::waitUntil([&] { return !d.waitPanel->isVisible(); });
-        loaded = d.intervalEdit->text() == QStringLiteral("1");
+        uitest::waitUntil([&] { return !waitPanel(d)->isVisible(); });
+        loaded = intervalEdit(d)->text() == QStringLiteral("1");
         d.reject();
     });
     w.findChild<QAbstractButton *>(QStringLiteral("recorderSetupButton"))->click();

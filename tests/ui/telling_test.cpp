@@ -12,6 +12,7 @@
 #include "reports/textexport.h"
 #include "support/testsupport.h"
 #include "ui/chartwindow.h"
+#include "ui/datasource.h"
 #include "ui/deliverycard.h"
 #include "uitest.h"
 
@@ -189,7 +190,8 @@ TEST_P(DeliveryTelling, TheChartTheWindowAndTheCardDrawEveryReading)
     EXPECT_EQ(data->probes[1].values.constFirst(), 5.05);
     EXPECT_EQ(data->doorNames[1], QStringLiteral("Д 2"));
 
-    DeliveryCard card;
+    DatabaseSource source(dm);
+    DeliveryCard card(source);
     DeliveryListing d;
     d.id = 1;
     d.recorder = kRecorder;

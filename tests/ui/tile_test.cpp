@@ -5,6 +5,7 @@
 #include "db/recorders.h"
 #include "db/datamodule.h"
 #include "support/recorderdrive.h"
+#include "ui/elidedlabel.h"
 #include "ui/mainwindow.h"
 #include "ui/recorderdialog.h"
 #include "ui/perioddialog.h"
@@ -19,6 +20,15 @@
 using testsupport::RecorderDrive;
 
 namespace {
+
+// A tile's parts, found by their object names.
+using uitest::child;
+ElidedLabel *nameText(const RecorderTile &t) { return child<ElidedLabel>(t, "nameText"); }
+QLabel *trailerText(const RecorderTile &t) { return child<QLabel>(t, "trailerText"); }
+QLabel *serialText(const RecorderTile &t) { return child<QLabel>(t, "serialText"); }
+QPushButton *registerButton(const RecorderTile &t) { return child<QPushButton>(t, "registerButton"); }
+QToolButton *reviewButton(const RecorderTile &t) { return child<QToolButton>(t, "reviewButton"); }
+QToolButton *deliveriesButton(const RecorderTile &t) { return child<QToolButton>(t, "deliveriesButton"); }
 
 class Tiles : public SearchingProgram {
 protected:
@@ -42,55 +52,76 @@ TEST_P(Tiles, AnUnregisteredRecorderIsRegisteredInPlaceAndItsTileGoesWithTheDriv
     RecorderTile *tile = tiles().first();
     EXPECT_EQ(tile->geometry(), QRect(10, 10, 255, 170));
     EXPECT_TRUE(tile->isVisible());
-    EXPECT_EQ(tile->nameText->text(), QStringLiteral("..."));
-    EXPECT_EQ(tile->trailerText->text(), QStringLiteral("..."));
-    EXPECT_EQ(tile->serialText->text(), QStringLiteral("4711"));
+    EXPECT_EQ(nameText(*tile)->text(), QStringLiteral("..."));
+    EXPECT_EQ(trailerText(*tile)->text(), QStringLiteral("..."));
+    EXPECT_EQ(serialText(*tile)->text(), QStringLiteral("4711"));
     EXPECT_EQ(tile->objectName(), QStringLiteral("recorderTile4711"));
-    EXPECT_TRUE(tile->registerButton->isVisible());
-    EXPECT_EQ(tile->registerButton->text(), QStringLiteral("Добавить регистратор"));
-    EXPECT_FALSE(tile->reviewButton->isVisible());
-    EXPECT_FALSE(tile->deliveriesButton->isVisible());
+    EXPECT_TRUE(registerButton(*tile)->isVisible());
+    EXPECT_EQ(registerButton(*tile)->text(), QStringLiteral("Добавить регистратор"));
+    EXPECT_FALSE(reviewButton(*tile)->isVisible());
+    EXPECT_FALSE(deliveriesButton(*tile)->isVisible());
 
     // Cancelled: still unregistered.
-    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { d.cancelButton->click(); });
-    tile->registerButton->click();
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) { uitest::button(d, "cancelButton")->click(); });
+    registerButton(*tile)->click();
     EXPECT_FALSE(tile->registered());
-    EXPECT_TRUE(tile->registerButton->isVisible());
+    EXPECT_TRUE(registerButton(*tile)->isVisible());
 
     // Saved with the texts the header proposes: the same tile turns registered.
     QString proposedName, numberShown;
     uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
-        proposedName = d.nameEdit->text().trimmed();
-        numberShown = d.numberEdit->text();
-        d.trailerEdit->setText(QStringLiteral("NP 0042"));
-        d.saveButton->click();
+        proposedName = uitest::child<QLineEdit>(d, "nameEdit")->text().trimmed();
+        numberShown = uitest::child<QLineEdit>(d, "numberEdit")->text();
+        uitest::child<QLineEdit>(d, "trailerEdit")->setText(QStringLiteral("NP 0042"));
+        uitest::button(d, "saveButton")->click();
     });
-    tile->registerButton->click();
+    registerButton(*tile)->click();
     EXPECT_EQ(numberShown, QStringLiteral("4711"));
     ASSERT_EQ(tiles().size(), 1);
     EXPECT_EQ(tiles().first(), tile);
     EXPECT_TRUE(tile->registered());
     EXPECT_FALSE(proposedName.isEmpty());
-    EXPECT_EQ(tile->nameText->text(), proposedName);
-    EXPECT_EQ(tile->trailerText->text(), QStringLiteral("NP 0042"));
-    EXPECT_FALSE(tile->registerButton->isVisible());
-    EXPECT_TRUE(tile->reviewButton->isVisible());
-    EXPECT_TRUE(tile->deliveriesButton->isVisible());
-    EXPECT_EQ(tile->reviewButton->toolTip(), QStringLiteral("Обзор регистрации"));
-    EXPECT_EQ(tile->deliveriesButton->toolTip(), QStringLiteral("Рейс"));
+    EXPECT_EQ(nameText(*tile)->fullText(), proposedName);  // a long one cut with "…" on the tile
+    EXPECT_EQ(trailerText(*tile)->text(), QStringLiteral("NP 0042"));
+    EXPECT_FALSE(registerButton(*tile)->isVisible());
+    EXPECT_TRUE(reviewButton(*tile)->isVisible());
+    EXPECT_TRUE(deliveriesButton(*tile)->isVisible());
+    EXPECT_EQ(reviewButton(*tile)->toolTip(), QStringLiteral("Обзор регистрации"));
+    EXPECT_EQ(deliveriesButton(*tile)->toolTip(), QStringLiteral("Рейс"));
 
     // Renaming changes no tile; pulled out and connected again, it is read anew.
     RecorderRow row = *readRecorder(dataModule(), 4711);
     row.name = QStringLiteral("Новое имя");
     ASSERT_TRUE(updateRecorder(dataModule(), row));
     ASSERT_TRUE(searchesEnded(3));
-    EXPECT_EQ(tiles().first()->nameText->text(), proposedName);
+    EXPECT_EQ(nameText(*tiles().first())->fullText(), proposedName);
     drive.pullOut();
     ASSERT_TRUE(tileCount(0));
     drive.plugIn();
     ASSERT_TRUE(tileCount(1));
-    EXPECT_EQ(tiles().first()->nameText->text(), QStringLiteral("Новое имя"));
+    EXPECT_EQ(nameText(*tiles().first())->text(), QStringLiteral("Новое имя"));
     EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+}
+
+// A read-out that registers its recorder turns the recorder's tile registered at
+// once, with the name given, so that it offers no second registration.
+TEST_P(Tiles, AReadOutThatRegistersItsRecorderShowsTheTileRegistered)
+{
+    RecorderDrive drive(RecorderDrive::simulated(4712));
+    ASSERT_TRUE(tileCount(1));
+    RecorderTile *tile = tiles().first();
+    ASSERT_FALSE(tile->registered());
+    uitest::whenModal<RecorderDialog>([](RecorderDialog &d) {
+        uitest::child<QLineEdit>(d, "nameEdit")->setText(QStringLiteral("Фура 4712"));
+        uitest::button(d, "saveButton")->click();
+    });
+    uitest::button(*window, "readOutButton")->click();
+    ASSERT_EQ(tiles().size(), 1);
+    EXPECT_EQ(tiles().first(), tile);
+    EXPECT_TRUE(tile->registered());
+    EXPECT_EQ(nameText(*tile)->text(), QStringLiteral("Фура 4712"));
+    EXPECT_FALSE(registerButton(*tile)->isVisible());
+    EXPECT_TRUE(deliveriesButton(*tile)->isVisible());
 }
 
 // The drive goes while the tile's own dialog is open: the search takes the tile
@@ -107,9 +138,9 @@ TEST_P(Tiles, ATileWhoseDriveGoesDuringItsDialogOutlivesTheDialog)
         uitest::whenModal<RecorderDialog>([&](RecorderDialog &d) {
             drive.pullOut();
             goneBehindTheDialog = tileCount(0) && searchesEnded(2);
-            (save ? d.saveButton : d.cancelButton)->click();
+            uitest::button(d, save ? "saveButton" : "cancelButton")->click();
         });
-        tile->registerButton->click();
+        registerButton(*tile)->click();
         EXPECT_TRUE(goneBehindTheDialog);
         EXPECT_TRUE(tiles().isEmpty());
         // Destroyed once its handler has returned, never shown again.
@@ -141,9 +172,9 @@ TEST_P(Tiles, ATileWhoseDriveGoesDuringItsPeriodSelectionOutlivesIt)
     uitest::whenModal<PeriodDialog>([&](PeriodDialog &d) {
         drive.pullOut();
         goneBehindTheDialog = tileCount(0) && searchesEnded(2);
-        d.closeButton->click();
+        uitest::button(d, "closeButton")->click();
     });
-    tile->reviewButton->click();
+    reviewButton(*tile)->click();
     EXPECT_TRUE(goneBehindTheDialog);
     ASSERT_TRUE(uitest::waitUntil([&] { return tile.isNull(); }));
     EXPECT_TRUE(program->messages.shown.isEmpty()) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
@@ -200,7 +231,7 @@ TEST_P(Tiles, ADatabaseErrorIsShownOnceAndTheSearchGoesOn)
 
     dataModule().connectDatabase(program->db.connectionString());
     ASSERT_TRUE(tileCount(1));
-    EXPECT_EQ(tiles().first()->serialText->text(), QStringLiteral("4712"));
+    EXPECT_EQ(serialText(*tiles().first())->text(), QStringLiteral("4712"));
     EXPECT_EQ(program->messages.shown.size(), 1);
 }
 

@@ -13,7 +13,10 @@
 #include "ui/translations.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -28,7 +31,7 @@ namespace {
 
 // The texts a test reads, in whatever language is installed.
 struct Texts {
-    QString yes, no, lookIn, shortImage, notConnected, cannotCreate;
+    QString yes, no, lookIn, folderType, shortImage, notConnected, cannotCreate;
 };
 
 Texts readTexts()
@@ -41,6 +44,7 @@ Texts readTexts()
     prepareImageFileDialog(dialog);
     if (auto *label = dialog.findChild<QLabel *>(QStringLiteral("lookInLabel")))
         t.lookIn = label->text();
+    t.folderType = QFileIconProvider().type(QFileInfo(QDir::tempPath()));  // the file dialog's type column
     if (const auto e = errorFrom<Error>([] { HeaderBlock(QByteArray(100, '\0')); }))
         t.shortImage = e->text();
     if (const auto e = errorFrom<Error>([] { writeWholeFile(QStringLiteral("/nonexistent/folder/x.txt"), {}); }))
@@ -65,6 +69,8 @@ TEST(Translations, QtsOwnTextsAndTheSharedMessagesAreRussianInTheProgramOnly)
     EXPECT_EQ(russian.yes, QStringLiteral("&Да"));
     EXPECT_EQ(russian.no, QStringLiteral("&Нет"));
     EXPECT_EQ(russian.lookIn, QStringLiteral("Перейти к:"));
+    EXPECT_EQ(english.folderType, QStringLiteral("Folder"));
+    EXPECT_EQ(russian.folderType, QStringLiteral("Папка"));
     EXPECT_EQ(russian.notConnected, QStringLiteral("Нет соединения с базой данных"));
     EXPECT_TRUE(russian.cannotCreate.startsWith(QStringLiteral("Не удалось создать файл /nonexistent/folder/x.txt: ")))
         << russian.cannotCreate.toStdString();

@@ -5,6 +5,7 @@
 #include "core/messages.h"
 #include "support/testdb.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -31,6 +32,12 @@ T *child(const QObject &parent, const char *name)
     T *found = parent.findChild<T *>(QString::fromLatin1(name));
     EXPECT_NE(found, nullptr) << name;
     return found;
+}
+
+// A window's or dialog's button, found by its object name.
+inline QAbstractButton *button(const QObject &parent, const char *name)
+{
+    return child<QAbstractButton>(parent, name);
 }
 
 // Answers the next modal dialog of type T once it runs (looking for it for
