@@ -3,6 +3,7 @@
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
 #include "ui/errorhandler.h"
+#include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/quitsignals.h"
 #include "ui/translations.h"
@@ -29,6 +30,7 @@ int main(int argc, char **argv)
     options.process(app);
     initProgramFolder(options.value(dataDir));
     quitOnTerminationSignals();
+    installHelpKey(app);
 
     WidgetMessages messages;
     MessageService::install(&messages);

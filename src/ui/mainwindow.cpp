@@ -17,6 +17,7 @@
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
+#include "ui/helpwindow.h"
 #include "ui/passwordstore.h"
 #include "ui/perioddialog.h"
 #include "ui/pictures.h"
@@ -255,17 +256,24 @@ void MainWindow::addMenuCommands()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
+    // Last in the menu bar, after the commands placed on the bar itself. F1 is
+    // the application's own key (installHelpKey()): the menu only names it.
+    auto *help = new QMenu(QStringLiteral("Справка"), this);
+    help->setObjectName(QStringLiteral("helpMenu"));
     const MenuCommand commands[] = {
         {file, "Импорт файла...", "importFileAction", &MainWindow::importFile},
         {file, "Закрой", "closeAction", &MainWindow::closeProgram},
         {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", &MainWindow::editPrintHeader},
         {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
+        {help, "Справка по окну\tF1", "windowHelpAction", &MainWindow::showWindowHelp},
+        {help, "Содержание", "helpContentsAction", &MainWindow::showHelpContents},
     };
     for (const MenuCommand &c : commands) {
         QAction *action = c.menu->addAction(QString::fromUtf8(c.text));
         action->setObjectName(QString::fromLatin1(c.name));
         bindCommand(action, &QAction::triggered, c.handler);
     }
+    menuBar()->addMenu(help);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -510,6 +518,16 @@ void MainWindow::selectPeriod(int recorder)
 void MainWindow::closeProgram()
 {
     close();
+}
+
+void MainWindow::showWindowHelp()
+{
+    openHelp(helpPageFor(this));
+}
+
+void MainWindow::showHelpContents()
+{
+    openHelp(HelpWindow::ContentsPage);
 }
 
 // Samples fetched at a time while the preview shows the first pages.

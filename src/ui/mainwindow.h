@@ -94,6 +94,8 @@ private:
     void selectPeriodOfAnyRecorder();
     void changeProgramSettings();
     void closeProgram();
+    void showWindowHelp();    // the guide at the page of the window in front
+    void showHelpContents();
 
     void addCommandButtons(QWidget *panel);
     void addContextButtons(QWidget *panel);

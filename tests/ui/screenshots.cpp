@@ -21,6 +21,7 @@
 #include "ui/deliverybrowser.h"
 #include "ui/deliverycard.h"
 #include "ui/errorhandler.h"
+#include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/monthcalendar.h"
 #include "ui/perioddialog.h"
@@ -388,6 +389,20 @@ void saveInterruptedReadings(QWidget *window, const QString &out)
 }
 
 
+// The help window at the read-out's page, with a search made across the guide.
+void saveHelpWindow(const QString &out)
+{
+    HelpWindow *help = openHelp(QStringLiteral("readout.md"));
+    help->resize(1400, 900);
+    if (auto *search = help->findChild<QLineEdit *>(QStringLiteral("searchEdit"))) {
+        search->setText(QStringLiteral("плитка"));
+        emit search->returnPressed();
+    }
+    save(help, out, QStringLiteral("help-window.png"));
+    help->close();
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -532,6 +547,7 @@ int main(int argc, char **argv)
         saveChartAndPeriod(window, out);
         saveReports(&window, out);
         saveInterruptedReadings(&window, out);
+        saveHelpWindow(out);
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
