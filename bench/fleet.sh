@@ -11,6 +11,10 @@
 # chart's opening on each, side by side, with the fleet's figures before its
 # indexes were made; then the import of a new 2 MiB image (a recorder not yet
 # registered) into each. Goal: the fleet within 2x the small database.
+# Then the excursions of a month of the fleet (the window, the data layer and
+# kriotrakr-cli, once the summaries are kept; goal at most 1 s each) and the
+# import of new images with their summaries against without (goal: at most 5 %
+# slower), a verdict line each.
 # "server" is a private Firebird server started by scripts/test-server.sh on a free
 # port, stopped at the end. Takes about three minutes an engine and 1 GiB of /tmp.
 set -euo pipefail
@@ -37,6 +41,23 @@ import_time() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }'
 }
 
+# excursions_cli FLEET: the tool's excursions of a month of the fleet, once the
+# benchmark program has kept the month's summaries: median of $runs runs, with a
+# verdict line (goal: at most 1 s, the tool's start and connection included).
+excursions_cli() {
+  local times=() t0 t1 median verdict
+  for _ in $(seq "$runs"); do
+    t0=$(date +%s.%N)
+    "$bin/kriotrakr-cli" --database "$1" excursions --from "2024-03-01 00:00:00" --to "2024-03-31 23:59:59" >/dev/null
+    t1=$(date +%s.%N)
+    times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
+  done
+  median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+  verdict=$(awk -v m="$median" 'BEGIN { print (m <= 1.0 ? "ok" : "MISSED") }')
+  echo "goal: kriotrakr-cli excursions of a fleet's month at most 1 s: $median s $verdict"
+  [ "$verdict" = ok ] || status=1
+}
+
 # bench SMALL FLEET: the whole benchmark on two connection strings.
 bench() {
   local start small fleet ratio verdict rc=0
@@ -52,6 +73,7 @@ bench() {
   verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0 ? "ok" : "over 2x") }')
   printf '%-46s %10s %10s %8s %14s %s\n' "import of a new 2 MiB image (one run)" "$small" "$fleet" "$ratio" "" "$verdict"
   [ "$verdict" = ok ] || status=1
+  excursions_cli "$2"
   echo "whole run: $(($(date +%s) - start)) s"
 }
 

@@ -9,15 +9,23 @@
 // engine or server:path (password in KRIOTRAKR_PASSWORD); both are made anew.
 //   kriotrakr-fleet-bench SMALL FLEET [RUNS]
 // leaves both databases for bench/fleet.sh (the import).
+#include "core/error.h"
 #include "core/walltime.h"
 #include "db/connection.h"
 #include "db/datamodule.h"
+#include "recorder/excursions.h"
 #include "db/deliveries.h"
+#include "db/deliverysummaries.h"
+#include "db/recorders.h"
 #include "db/schema.h"
+#include "import/import.h"
+#include "import/registration.h"
+#include "recorder/simulator.h"
 #include "platform/programfolder.h"
 #include "reports/deliveryreport.h"
 #include "reports/layout.h"
 #include "ui/errorhandler.h"
+#include "ui/excursionswindow.h"
 #include "windowtiming.h"
 
 #include <QDir>
@@ -267,6 +275,81 @@ double upgrade(DataModule &dm)
     return seconds(t);
 }
 
+// ---- Excursions: a month of the fleet once its summaries are kept, in the
+// excursions window and through the data layer the tool calls (goal: at most
+// 1 s each); the import of a new image with its summaries against the same
+// import without them (goal: at most 5 % slower). A verdict line per goal;
+// returns 1 when one is missed.
+
+double median(std::vector<double> s)
+{
+    std::sort(s.begin(), s.end());
+    return s[s.size() / 2];
+}
+
+const char *verdict(bool met)
+{
+    return met ? "ok" : "MISSED";
+}
+
+int excursionsBlock(DataModule &dm, int runs, const QString &folder)
+{
+    const QDateTime from = at(2024, 3, 1), to = at(2024, 3, 31, 23, 59, 59);
+    QElapsedTimer t;
+    t.start();
+    const ExcursionList first = readExcursions(dm, -1, from, to, kDefaultExcursionDoorMinutes, wallTimeNow());
+    const double firstLook = seconds(t);
+    std::vector<double> reads, windows;
+    for (int i = 0; i < runs; ++i) {
+        t.restart();
+        readExcursions(dm, -1, from, to, kDefaultExcursionDoorMinutes, wallTimeNow());
+        reads.push_back(seconds(t));
+        t.restart();
+        ExcursionsWindow window;
+        window.show();
+        window.refresh();
+        QCoreApplication::processEvents();
+        windows.push_back(seconds(t));
+    }
+    const double read = median(reads), window = median(windows);
+    std::printf("\nexcursions 2024-03, all recorders: %d deliveries checked, %d with excursions\n", first.checked,
+                int(first.rows.size()));
+    std::printf("  first look (summaries computed and kept)   %8.4f s\n", firstLook);
+    std::printf("  data layer, summaries kept (median)        %8.4f s\n", read);
+    std::printf("  window opened and filled, kept (median)    %8.4f s\n", window);
+
+    // The import of a new 2 MiB image, with and without its summaries, in turns;
+    // each run a recorder of its own, registered before the clock starts.
+    std::vector<double> with, without;
+    for (int i = 0; i < 2 * runs; ++i) {
+        SimulatorOptions o;
+        o.serial = 700000 + i;
+        o.days = 400;
+        o.intervalSeconds = 300;
+        const QString path = folder + QStringLiteral("/import-%1.bin").arg(i);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(simulateImage(o)) < 0)
+            throw Error(QStringLiteral("cannot write ") + path);
+        file.close();
+        insertRecorder(dm, RecorderRow{int(o.serial), QStringLiteral("Импорт %1").arg(i)});
+        ImportCallbacks cb;
+        cb.keepSummaries = i % 2 == 1;
+        t.restart();
+        importImage(dm, path, cb);
+        (cb.keepSummaries ? with : without).push_back(seconds(t));
+    }
+    const double importWith = median(with), importWithout = median(without);
+    const double ratio = importWith / importWithout;
+    std::printf("  import of a 2 MiB image without summaries   %8.4f s (median of %d)\n", importWithout, runs);
+    std::printf("  the same with its summaries kept           %8.4f s (median of %d)\n", importWith, runs);
+
+    const bool readMet = read <= 1.0, windowMet = window <= 1.0, importMet = ratio <= 1.05;
+    std::printf("goal: excursions of a fleet's month at most 1 s (data layer): %.3f s %s\n", read, verdict(readMet));
+    std::printf("goal: excursions of a fleet's month at most 1 s (window): %.3f s %s\n", window, verdict(windowMet));
+    std::printf("goal: import with summaries at most 5 %% slower: %+.1f %% %s\n", 100 * (ratio - 1), verdict(importMet));
+    return readMet && windowMet && importMet ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -300,6 +383,8 @@ int main(int argc, char **argv)
         const std::vector<double> before = measureAll(dm, 0);
         std::printf("fleet: the upgrade's index steps took %.1f s\n", upgrade(dm));
         const std::vector<double> fleet = measureAll(dm, runs);
+        if (excursionsBlock(dm, runs, programFolder.path()) != 0)
+            status = 1;
         dm.connect(smallDatabase);
         const std::vector<double> small = measureAll(dm, runs);
 

@@ -1,4 +1,5 @@
-// Browsing commands: the deliveries of a period and the calendar's day lines.
+// Browsing commands: the deliveries of a period, the calendar's day lines and
+// the excursions of a period.
 #include "cli/commands.h"
 
 #include "core/calendar.h"
@@ -6,7 +7,9 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
+#include "db/deliverysummaries.h"
 #include "db/recorders.h"
+#include "recorder/excursions.h"
 
 #include <set>
 
@@ -157,6 +160,64 @@ int cmdCalendar(const Options &o)
         out(QStringLiteral("%1\t%2\t%3").arg(day.day.toString(Qt::ISODate)).arg(day.count).arg(durationText(day.minutes)));
     if (days.isEmpty())
         sayNone(QStringLiteral("deliveries"), recorder, wallTime(first, QTime(0, 0)), wallTime(last, QTime(23, 59, 59)));
+    return ExitOk;
+}
+
+int cmdExcursions(const Options &o)
+{
+    int recorder = 0;
+    int doorMinutes = kDefaultExcursionDoorMinutes;
+    QDateTime from, to;
+    std::set<QString> given;
+    const QStringList &args = o.args;
+    const QStringList options{QStringLiteral("--recorder"), QStringLiteral("--from"), QStringLiteral("--to"),
+                              QStringLiteral("--door-minutes")};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!options.contains(a))
+            return usageError(a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option ") + a
+                                                                : QStringLiteral("unexpected argument \"%1\"").arg(a));
+        if (i + 1 == args.size())
+            return usageError(a + QStringLiteral(" needs a value"));
+        if (!given.insert(a).second)
+            return usageError(a + QStringLiteral(" is given twice"));
+        const QString value = args[++i];
+        bool ok = false;
+        if (a == QLatin1String("--recorder")) {
+            recorder = value.toInt(&ok);
+        } else if (a == QLatin1String("--door-minutes")) {
+            doorMinutes = value.toInt(&ok);
+            ok = ok && doorMinutes >= 0;
+        } else {
+            (a == QLatin1String("--from") ? from : to) = parseWallTime(value);
+            ok = parseWallTime(value).isValid();
+        }
+        if (!ok)
+            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
+    }
+    if (!from.isValid() || !to.isValid())
+        return usageError(QStringLiteral("excursions needs --from and --to"));
+    if (from > to) {
+        err(QStringLiteral("the start %1 is later than the end %2").arg(timeText(from), timeText(to)));
+        return ExitError;
+    }
+    DataModule &dm = dataModule();
+    if (!openDatabase(o, dm))
+        return ExitError;
+    if (!knownRecorder(dm, recorder))
+        return ExitError;
+    const ExcursionList list = readExcursions(dm, recorder, from, to, doorMinutes, wallTimeNow());
+    for (const DeliverySummaryRow &row : list.rows) {
+        const DeliveryListing &d = row.delivery;
+        out((QStringList{QString::number(d.id), QString::number(d.recorder), oneLineText(d.recorderName),
+                         timeText(d.start), timeText(d.end)} +
+             excursionFigureTexts(row.summary, true))
+                .join(QLatin1Char('\t')));
+    }
+    if (list.rows.isEmpty())
+        sayNone(list.checked > 0 ? QStringLiteral("excursions among %1 deliveries").arg(list.checked)
+                                 : QStringLiteral("deliveries"),
+                recorder, from, to);
     return ExitOk;
 }
 

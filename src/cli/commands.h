@@ -74,6 +74,7 @@ void sayNone(const QString &what, int recorder, const QDateTime &from, const QDa
 // Browsing commands.
 int cmdDeliveries(const Options &o);
 int cmdCalendar(const Options &o);
+int cmdExcursions(const Options &o);
 
 // Recorder image commands.
 int cmdHeader(const Options &o);

@@ -51,6 +51,12 @@ const Command kCommands[] = {
     {"calendar", cmdCalendar,
      "  calendar YEAR [MONTH] [--recorder N]\n"
      "                          for each day with deliveries: date, count and total duration\n"},
+    {"excursions", cmdExcursions,
+     "  excursions --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\" [--recorder N] [--door-minutes M]\n"
+     "                          the deliveries starting in the period that went out of their limits or had a\n"
+     "                          door open longer than M minutes (default 30), worst first: id, recorder, name,\n"
+     "                          start, end, per probe 1-4 minutes above, minutes below, highest and lowest\n"
+     "                          reading, then the open minutes of doors 1-4\n"},
     {"header", cmdHeader, "  header IMAGE            print the header fields of a recorder memory image\n"},
     {"config", cmdConfig,
      "  config IMAGE OUT [Name=value ...]\n"

@@ -126,15 +126,26 @@ QString recorderCondition(const QString &alias, int recorderFilter)
 
 const QString &listingSelect()
 {
-    static const QString sql =
-        QStringLiteral("select m.ID_DOSTAWY, m.NR_REJ, ") + fb::storedText(QStringLiteral("r.NAZWA"), 100, QStringLiteral("NAZWA")) +
-        QStringLiteral(", m.DATA_START, m.DATA_KONIEC, m.NR_DOSTAWY_DRUK, ") +
-        minutesOf(QStringLiteral("m.")) +
-        QStringLiteral(" as MINUTY from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ");
+    static const QString sql = QStringLiteral("select ") + deliveryListingColumns() +
+                               QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ");
     return sql;
 }
 
 DeliveryListing listingOf(const fb::Query &q)
+{
+    return deliveryListingOf(q);
+}
+
+} // namespace
+
+QString deliveryListingColumns()
+{
+    return QStringLiteral("m.ID_DOSTAWY, m.NR_REJ, ") + fb::storedText(QStringLiteral("r.NAZWA"), 100, QStringLiteral("NAZWA")) +
+           QStringLiteral(", m.DATA_START, m.DATA_KONIEC, m.NR_DOSTAWY_DRUK, ") + minutesOf(QStringLiteral("m.")) +
+           QStringLiteral(" as MINUTY");
+}
+
+DeliveryListing deliveryListingOf(const fb::Query &q)
 {
     DeliveryListing d;
     d.id = q.field(0).toInt();
@@ -147,8 +158,6 @@ DeliveryListing listingOf(const fb::Query &q)
     d.minutes = q.field(6).toInt64();
     return d;
 }
-
-} // namespace
 
 std::optional<DeliveryYears> readDeliveryYears(DataModule &dm, int recorderFilter)
 {

@@ -90,6 +90,11 @@ struct DeliveryListing {
 // bound leaves that side open), ordered by start, then identifier.
 QVector<DeliveryListing> readDeliveries(DataModule &dm, int recorderFilter, const QDateTime &from,
                                         const QDateTime &to);
+// For the other modules of src/db: the listing's select list over DOSTAWY m
+// joined with REJESTRATORY r (its columns 0 to 6), and the listing of a row read
+// with it.
+QString deliveryListingColumns();
+DeliveryListing deliveryListingOf(const fb::Query &q);
 // One delivery by its identifier; nullopt when there is none.
 std::optional<DeliveryListing> readDelivery(DataModule &dm, int id);
 

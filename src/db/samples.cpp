@@ -297,6 +297,11 @@ void SampleWriter::insertBlock(const Sample *const *rows, int count, Result &res
 const QString kReadingColumns = QStringLiteral(
     "DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, DRZWI2, DRZWI3, DRZWI4, ALARMY, TYP_REKORDU, FLAGA");
 
+const QString &sampleReadingColumns()
+{
+    return kReadingColumns;
+}
+
 SampleReading sampleReadingOf(const fb::Query &q)
 {
     SampleReading s;

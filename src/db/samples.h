@@ -81,6 +81,8 @@ Q_DECLARE_TYPEINFO(SampleReading, Q_RELOCATABLE_TYPE);
 // order, set on q (not opened); and the typed sample of its current row.
 void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDateTime &to);
 SampleReading sampleReadingOf(const fb::Query &q);
+// The select list that sampleReadingOf() reads, as its first columns.
+const QString &sampleReadingColumns();
 
 // The recorder's samples from `from` to `to` (both included), in time order.
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);

@@ -1,7 +1,9 @@
 #include "import/import.h"
 
+#include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
+#include "db/deliverysummaries.h"
 #include "db/recorders.h"
 #include "db/samples.h"
 #include "recorder/importrules.h"
@@ -11,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <set>
@@ -40,6 +43,7 @@ private:
     qint64 walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples);
     std::unordered_set<qint64> storedTimes(qint64 first, qint64 last);
     void storeDeliveries(DeliveryBook &book);
+    std::vector<int> changedDeliveries(const DeliveryBook &book, const std::vector<Sample> &samples) const;
 
     DataModule &m_dm;
     const MemoryImage &m_image;
@@ -150,6 +154,8 @@ void Importer::importBatch(qint64 first, qint64 last)
     m_batch.samplesStored += written.stored;
     m_batch.samplesSkipped += written.refused;
     storeDeliveries(book);
+    if (m_cb.keepSummaries)
+        keepDeliverySummaries(m_dm, m_tr, changedDeliveries(book, samples), wallTimeNow());
     m_tr.commit();
 }
 
@@ -254,6 +260,27 @@ void Importer::storeDeliveries(DeliveryBook &book)
             m_batchEnds.insert(d->id);
         d->storedEnd = d->end;
     }
+}
+
+// The stored deliveries whose summaries the batch changed: those it opened or
+// whose end it set, and those its new samples fall in.
+std::vector<int> Importer::changedDeliveries(const DeliveryBook &book, const std::vector<Sample> &samples) const
+{
+    std::vector<qint64> times;
+    times.reserve(samples.size());
+    for (const Sample &s : samples)
+        times.push_back(s.time);
+    std::sort(times.begin(), times.end());
+    std::vector<int> ids(m_batchEnds.begin(), m_batchEnds.end());
+    for (const Delivery *d : book.opened())
+        if (d->id != 0)
+            ids.push_back(d->id);
+    for (const Delivery *d : book.all()) {
+        const auto first = std::lower_bound(times.begin(), times.end(), d->start);
+        if (d->id != 0 && first != times.end() && (!d->end || *first <= *d->end))
+            ids.push_back(d->id);
+    }
+    return ids;
 }
 
 bool isBlank(const QByteArray &bytes)

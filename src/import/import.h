@@ -36,6 +36,9 @@ struct ImportCallbacks {
     // Asked after every record: true ends the import there, with all that was
     // stored so far committed.
     std::function<bool()> cancelRequested;
+    // Off: the batches leave the kept delivery summaries (db/deliverysummaries.h)
+    // to the first look at them (the benchmark's baseline).
+    bool keepSummaries = true;
 };
 
 struct ImportSummary {

@@ -73,3 +73,12 @@ std::vector<Delivery *> DeliveryBook::changedEnds() const
             changed.push_back(d.get());
     return changed;
 }
+
+std::vector<const Delivery *> DeliveryBook::all() const
+{
+    std::vector<const Delivery *> list;
+    list.reserve(m_all.size());
+    for (const auto &d : m_all)
+        list.push_back(d.get());
+    return list;
+}

@@ -71,6 +71,8 @@ public:
     // Stored deliveries whose end differs from what the database holds.
     std::vector<Delivery *> changedEnds() const;
     bool hasChanges() const { return !m_opened.empty() || !changedEnds().empty(); }
+    // Every delivery of the book, stored and opened, in the order they came.
+    std::vector<const Delivery *> all() const;
 
 private:
     Delivery *add(const Delivery &d);

@@ -17,6 +17,7 @@
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
 #include "ui/errorhandler.h"
+#include "ui/excursionswindow.h"
 #include "ui/helpwindow.h"
 #include "ui/passwordstore.h"
 #include "ui/perioddialog.h"
@@ -215,6 +216,7 @@ void MainWindow::addCommandButtons(QWidget *panel)
         {"setup", "Настройка параметров", "recorderSetupButton", &MainWindow::setUpRecorder},
         {"readout", "Считывание регистрации", "readOutButton", &MainWindow::readOutRecorder},
         {"deliveries", "Список рейсов", "deliveryListButton", &MainWindow::showAllDeliveries},
+        {"excursions", "Отклонения", "excursionsButton", &MainWindow::showExcursions},
         {"review", "Обзор регистрации", "reviewButton", &MainWindow::selectPeriodOfAnyRecorder},
         {"report", "Настройка отчета", "reportSetupButton", &MainWindow::editPrintHeader},
     };
@@ -263,6 +265,7 @@ void MainWindow::addMenuCommands()
     const MenuCommand commands[] = {
         {file, "Импорт файла...", "importFileAction", &MainWindow::importFile},
         {file, "Закрой", "closeAction", &MainWindow::closeProgram},
+        {menuBar(), "Отклонения", "excursionsAction", &MainWindow::showExcursions},
         {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", &MainWindow::editPrintHeader},
         {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
         {help, "Справка по окну\tF1", "windowHelpAction", &MainWindow::showWindowHelp},
@@ -466,6 +469,22 @@ void MainWindow::openDeliveryBrowser(int recorder)
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->showMaximized();
     m_mdiArea->setActiveSubWindow(child);
+}
+
+void MainWindow::showExcursions()
+{
+    closeAllChildWindows();
+    hideTileArea();
+    auto *window = new ExcursionsWindow;
+    connect(window, &ExcursionsWindow::closing, this, [this] { showTileArea(); });
+    connect(window, &ExcursionsWindow::reportRequested, this, [this](int id) { runCommand([&] { printDelivery(id); }); });
+    connect(window, &ExcursionsWindow::chartRequested, this,
+            [this](int id) { runCommand([&] { showDeliveryChart(id); }); });
+    QMdiSubWindow *child = m_mdiArea->addSubWindow(window, Qt::FramelessWindowHint);
+    child->setAttribute(Qt::WA_DeleteOnClose);
+    child->showMaximized();
+    m_mdiArea->setActiveSubWindow(child);
+    window->refresh();
 }
 
 void MainWindow::showChart(chart::ChartData &data)

@@ -91,6 +91,7 @@ private:
     void deleteSelectedRecorder();  // of the recorder list
     void showAllDeliveries();
     void showSelectedRecorderDeliveries();  // of the recorder list
+    void showExcursions();  // closes the child windows, then opens the excursions window
     void selectPeriodOfAnyRecorder();
     void changeProgramSettings();
     void closeProgram();

@@ -71,6 +71,32 @@ QString shownRecorderLine(const QComboBox &box)
     return elidedText(box.font(), box.currentData(kNameRole).toString(), room) + number;
 }
 
+QComboBox *makeRecorderBox(QWidget *parent)
+{
+    auto *box = new RecorderBox(parent);
+    box->setObjectName(QStringLiteral("recorderBox"));
+    box->setMaxVisibleItems(8);
+    for (const RecorderRow &r : listRecordersByName(dataModule()))
+        box->addRecorder(r);
+    // The list drops down as wide as its lines; the closed box tells the whole line
+    // in its tooltip.
+    box->view()->setMinimumWidth(box->view()->sizeHintForColumn(0) + 24);
+    const auto showTip = [box] { box->setToolTip(box->currentData(Qt::ToolTipRole).toString()); };
+    QObject::connect(box, &QComboBox::currentIndexChanged, box, showTip);
+    return box;
+}
+
+void makeMomentFields(QWidget *parent, const QDateTime &moment, QDateEdit *&date, QTimeEdit *&time)
+{
+    date = new QDateEdit(moment.date(), parent);
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    time = new QTimeEdit(moment.time(), parent);
+    time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    allowWholeTyping(date);
+    allowWholeTyping(time);
+}
+
 PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("periodDialog"));
@@ -80,20 +106,10 @@ PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
 
     auto *recorderLabel = new QLabel(QStringLiteral("Регистратор"), this);
     recorderLabel->setGeometry(16, 6, 200, 18);
-    auto *box = new RecorderBox(this);
-    m_recorderBox = box;
-    m_recorderBox->setObjectName(QStringLiteral("recorderBox"));
+    m_recorderBox = makeRecorderBox(this);
     m_recorderBox->setGeometry(8, 24, 281, 24);
-    m_recorderBox->setMaxVisibleItems(8);
-    for (const RecorderRow &r : listRecordersByName(dataModule()))
-        box->addRecorder(r);
     m_recorderBox->setCurrentIndex(recorder > 0 ? m_recorderBox->findData(recorder) : -1);
-    // The list drops down as wide as its lines; the closed box tells the whole line
-    // in its tooltip.
-    m_recorderBox->view()->setMinimumWidth(m_recorderBox->view()->sizeHintForColumn(0) + 24);
-    const auto showTip = [this] { m_recorderBox->setToolTip(m_recorderBox->currentData(Qt::ToolTipRole).toString()); };
-    showTip();
-    connect(m_recorderBox, &QComboBox::currentIndexChanged, this, showTip);
+    m_recorderBox->setToolTip(m_recorderBox->currentData(Qt::ToolTipRole).toString());
 
     auto *group = new QGroupBox(QStringLiteral("Диапазон дат анализа"), this);
     group->setGeometry(8, 50, 281, 96);
@@ -102,15 +118,9 @@ PeriodDialog::PeriodDialog(int recorder, QWidget *parent) : QDialog(parent)
         auto *l = new QLabel(label, group);
         l->setGeometry(8, y, 52, 24);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        date = new QDateEdit(today, group);
-        date->setCalendarPopup(true);
-        date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+        makeMomentFields(group, wallTime(today, at), date, time);
         date->setGeometry(67, y, 121, 24);
-        time = new QTimeEdit(at, group);
-        time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
         time->setGeometry(195, y, 76, 24);
-        allowWholeTyping(date);
-        allowWholeTyping(time);
     };
     // Today, the whole of it.
     addRow(24, QStringLiteral("От"), m_fromDateEdit, m_fromTimeEdit, QTime(0, 0, 0));

@@ -10,6 +10,12 @@ class QDateEdit;
 class QTimeEdit;
 class QToolButton;
 
+// The period selection's fields, which other windows that choose a recorder
+// and a period share: the recorders by name ("name   number", the number as the
+// item's data), and a date field with its time field.
+QComboBox *makeRecorderBox(QWidget *parent);
+void makeMomentFields(QWidget *parent, const QDateTime &moment, QDateEdit *&date, QTimeEdit *&time);
+
 // The line the closed recorder box shows: "name   number", the name cut with "…"
 // where the whole line does not fit, so that the number stays in view.
 QString shownRecorderLine(const QComboBox &box);

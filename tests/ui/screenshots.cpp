@@ -21,6 +21,7 @@
 #include "ui/deliverybrowser.h"
 #include "ui/deliverycard.h"
 #include "ui/errorhandler.h"
+#include "ui/excursionswindow.h"
 #include "ui/helpwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/monthcalendar.h"
@@ -39,6 +40,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDateEdit>
+#include <QTimeEdit>
+#include <QToolButton>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -144,10 +148,10 @@ HeaderBlock sampleHeader()
 // The icons of the buttons, large, on the colours they are shown on.
 void savePictures(const QString &folder)
 {
-    const char *icons[] = {"recorder-add", "recorder-list", "setup", "readout", "deliveries", "review",
+    const char *icons[] = {"recorder-add", "recorder-list", "setup", "readout", "deliveries", "excursions", "review",
                            "report", "edit", "delete", "delivery", "save", "cancel", "logo"};
     constexpr int cell = 112;
-    QImage sheet(cell * 13, cell, QImage::Format_ARGB32);
+    QImage sheet(cell * int(std::size(icons)), cell, QImage::Format_ARGB32);
     sheet.fill(QColor(0x2a, 0x3a, 0x4c));
     QPainter p(&sheet);
     int x = 0;
@@ -403,6 +407,28 @@ void saveHelpWindow(const QString &out)
     settle();
 }
 
+// The excursions window over the week of simulated imports, and its printout.
+void saveExcursions(MainWindow &window, const QString &out)
+{
+    window.closeAllChildWindows();
+    settle();
+    if (auto *action = window.findChild<QAction *>(QStringLiteral("excursionsAction")))
+        action->trigger();
+    auto *excursions = window.findChild<ExcursionsWindow *>();
+    if (!excursions)
+        return;
+    excursions->findChild<QDateEdit *>(QStringLiteral("fromDateEdit"))->setDate(QDate(2024, 1, 8));
+    excursions->findChild<QTimeEdit *>(QStringLiteral("fromTimeEdit"))->setTime(QTime(0, 0));
+    excursions->findChild<QDateEdit *>(QStringLiteral("toDateEdit"))->setDate(QDate(2024, 1, 15));
+    excursions->findChild<QTimeEdit *>(QStringLiteral("toTimeEdit"))->setTime(QTime(23, 59, 59));
+    runCommand([excursions] { excursions->refresh(); });
+    save(&window, out, QStringLiteral("excursions-window.png"));
+    saveModal<ReportPreview>(out, QStringLiteral("excursions-printout.png"), [](ReportPreview &p) { p.reject(); });
+    excursions->findChild<QToolButton *>(QStringLiteral("printButton"))->click();
+    window.closeAllChildWindows();
+    settle();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -544,6 +570,7 @@ int main(int argc, char **argv)
         window.progressWindow()->hide();
 
         saveDeliveryBrowser(window, out);
+        saveExcursions(window, out);
         saveChartAndPeriod(window, out);
         saveReports(&window, out);
         saveInterruptedReadings(&window, out);

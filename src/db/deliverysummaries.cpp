@@ -1,0 +1,281 @@
+#include "db/deliverysummaries.h"
+
+#include "db/datamodule.h"
+#include "db/samples.h"
+#include "recorder/excursions.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+constexpr int kIdsPerQuery = 500;  // identifiers in one "in" list (the engine takes 1,500)
+
+const char *const kProbeFields[] = {"READINGS", "MIN", "MIN_AT", "MAX", "MAX_AT", "MEAN", "MKT", "HIGH_SECS", "LOW_SECS"};
+const char *const kDoorFields[] = {"OPEN_SECS", "OPENINGS"};
+constexpr int kProbeFieldCount = 9;
+constexpr int kFigureCount = 1 + 4 * kProbeFieldCount + 4 * 2;
+
+// The columns of a summary's figures, in the order figuresOf() reads them and
+// bindFigures() sets them: the interval, then per probe and per door its fields.
+QString figureColumns(const QString &alias)
+{
+    QStringList columns{alias + QStringLiteral("INTERVAL_SECS")};
+    for (int p = 1; p <= 4; ++p)
+        for (const char *f : kProbeFields)
+            columns << QStringLiteral("%1P%2_%3").arg(alias).arg(p).arg(QLatin1String(f));
+    for (int d = 1; d <= 4; ++d)
+        for (const char *f : kDoorFields)
+            columns << QStringLiteral("%1D%2_%3").arg(alias).arg(d).arg(QLatin1String(f));
+    return columns.join(QStringLiteral(", "));
+}
+
+// The figures from column `first` on; a probe with no readings column stored
+// has no summary, a door with no open time is not fitted.
+SampleSummary figuresOf(const fb::Query &q, int first, qint64 samples)
+{
+    SampleSummary s;
+    s.samples = samples;
+    s.intervalSecs = q.field(first).toInt64();
+    int c = first + 1;
+    for (int i = 0; i < 4; ++i, c += kProbeFieldCount) {
+        if (q.field(c).isNull())
+            continue;
+        ProbeSummary p;
+        p.probe = i;
+        p.readings = q.field(c).toInt64();
+        p.min = q.field(c + 1).toDouble();
+        p.minMsecs = q.field(c + 2).toDateTime().toMSecsSinceEpoch();
+        p.max = q.field(c + 3).toDouble();
+        p.maxMsecs = q.field(c + 4).toDateTime().toMSecsSinceEpoch();
+        p.mean = q.field(c + 5).toDouble();
+        if (!q.field(c + 6).isNull())
+            p.mkt = q.field(c + 6).toDouble();
+        p.highAlarmSecs = q.field(c + 7).toInt64();
+        p.lowAlarmSecs = q.field(c + 8).toInt64();
+        s.probes[size_t(i)] = p;
+    }
+    for (int i = 0; i < 4; ++i, c += 2) {
+        if (q.field(c).isNull())
+            continue;
+        s.doors[size_t(i)] = DoorSummary{i, q.field(c).toInt64(), q.field(c + 1).toInt64()};
+    }
+    return s;
+}
+
+QDateTime momentOf(qint64 msecs)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+}
+
+void bindFigures(fb::Query &q, int first, const SampleSummary &s)
+{
+    q.setValue(first, s.intervalSecs);
+    int c = first + 1;
+    for (const std::optional<ProbeSummary> &p : s.probes) {
+        for (int f = 0; f < kProbeFieldCount; ++f)
+            q.setValue(c + f, fb::Value());
+        if (p) {
+            q.setValue(c, p->readings);
+            if (p->readings > 0) {
+                q.setValue(c + 1, p->min);
+                q.setValue(c + 2, momentOf(p->minMsecs));
+                q.setValue(c + 3, p->max);
+                q.setValue(c + 4, momentOf(p->maxMsecs));
+                q.setValue(c + 5, p->mean);
+            }
+            if (p->mkt)
+                q.setValue(c + 6, *p->mkt);
+            q.setValue(c + 7, p->highAlarmSecs);
+            q.setValue(c + 8, p->lowAlarmSecs);
+        }
+        c += kProbeFieldCount;
+    }
+    for (const std::optional<DoorSummary> &d : s.doors) {
+        q.setValue(c, d ? fb::Value(d->openSecs) : fb::Value());
+        q.setValue(c + 1, d ? fb::Value(d->openings) : fb::Value());
+        c += 2;
+    }
+}
+
+// The samples a delivery covers, counted: from its start to its end, an open
+// one to :NOW.
+const QString kSamplesOfDelivery =
+    QStringLiteral("POZYCJE p where p.ID_REJ = m.NR_REJ and p.DATA between m.DATA_START and coalesce(m.DATA_KONIEC, :NOW)");
+
+struct Computed {
+    int recorder = 0;
+    QDateTime start, end;
+    SampleSummary summary;
+};
+
+// The summaries of the deliveries `ids` from their samples, read in `tr`: one
+// query per few hundred deliveries, their samples in order by delivery and time.
+std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, std::vector<int> ids, const QDateTime &now)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::map<int, Computed> result;
+    fb::Query q(dm.database, tr);
+    for (size_t first = 0; first < ids.size(); first += kIdsPerQuery) {
+        QStringList list;
+        for (size_t i = first; i < std::min(ids.size(), first + kIdsPerQuery); ++i)
+            list << QString::number(ids[i]);
+        const int deliveryColumn = int(sampleReadingColumns().count(u',')) + 1;
+        q.setSql(QStringLiteral("select ") + sampleReadingColumns() +
+                 QStringLiteral(", m.ID_DOSTAWY, m.NR_REJ, m.DATA_START, m.DATA_KONIEC from DOSTAWY m left join ") +
+                 QString(kSamplesOfDelivery).replace(QStringLiteral(" where "), QStringLiteral(" on ")) +
+                 QStringLiteral(" where m.DATA_START is not null and m.ID_DOSTAWY in (%1) order by m.ID_DOSTAWY, p.DATA")
+                     .arg(list.join(u',')));
+        q.param(u"NOW").setDateTime(now);
+        int current = 0;
+        SummaryBuilder builder;
+        Computed *computed = nullptr;
+        const auto finish = [&] {
+            if (computed)
+                computed->summary = builder.result();
+        };
+        for (q.open(); !q.eof(); q.next()) {
+            const int id = q.field(deliveryColumn).toInt();
+            if (id != current || !computed) {
+                finish();
+                current = id;
+                builder = SummaryBuilder();
+                computed = &result[id];
+                computed->recorder = q.field(deliveryColumn + 1).toInt();
+                computed->start = q.field(deliveryColumn + 2).toDateTime();
+                computed->end = q.field(deliveryColumn + 3).toDateTime();
+            }
+            if (!q.field(0).isNull())
+                addToSummary(builder, sampleReadingOf(q));
+        }
+        finish();
+        q.close();
+    }
+    return result;
+}
+
+void writeSummaries(DataModule &dm, fb::Transaction &tr, const std::map<int, Computed> &summaries)
+{
+    if (summaries.empty())
+        return;
+    fb::Query q(dm.database, tr);
+    q.setNamedParams(false);
+    constexpr int kKeyCount = 5;
+    q.setSql(QStringLiteral("update or insert into DELIVERY_SUMMARIES (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, "
+                            "SAMPLES, %1) values (?%2) matching (ID_DOSTAWY)")
+                 .arg(figureColumns(QString()), QStringLiteral(", ?").repeated(kKeyCount + kFigureCount - 1)));
+    q.paramCount();
+    for (const auto &[id, c] : summaries) {
+        q.setValue(0, qint64(id));
+        q.setValue(1, qint64(c.recorder));
+        q.setValue(2, c.start);
+        q.setValue(3, c.end.isValid() ? fb::Value(c.end) : fb::Value());
+        q.setValue(4, c.summary.samples);
+        bindFigures(q, kKeyCount, c.summary);
+        q.execute();
+    }
+}
+
+} // namespace
+
+void keepDeliverySummaries(DataModule &dm, fb::Transaction &tr, const std::vector<int> &ids, const QDateTime &now)
+{
+    writeSummaries(dm, tr, computeSummaries(dm, tr, ids, now));
+}
+
+QVector<DeliverySummaryRow> readDeliverySummaries(DataModule &dm, int recorderFilter, const QDateTime &from,
+                                                  const QDateTime &to, const QDateTime &now)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    const int kept = 7;  // the listing's columns come first
+    q.setSql(QStringLiteral("select ") + deliveryListingColumns() +
+             QStringLiteral(", s.NR_REJ, s.DATA_START, s.DATA_KONIEC, s.SAMPLES, (select count(*) from ") +
+             kSamplesOfDelivery + QStringLiteral("), ") + figureColumns(QStringLiteral("s.")) +
+             QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
+                            " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
+                            " where m.DATA_START between :S and :E") +
+             (recorderFilter > 0 ? QStringLiteral(" and m.NR_REJ = %1").arg(recorderFilter) : QString()) +
+             QStringLiteral(" order by m.DATA_START, m.ID_DOSTAWY"));
+    q.param(u"S").setDateTime(from);
+    q.param(u"E").setDateTime(to);
+    q.param(u"NOW").setDateTime(now);
+    QVector<DeliverySummaryRow> rows;
+    std::vector<int> stale;
+    for (q.open(); !q.eof(); q.next()) {
+        DeliverySummaryRow row{deliveryListingOf(q), {}};
+        const qint64 samples = q.field(kept + 4).toInt64();
+        const bool right = !q.field(kept).isNull() && q.field(kept).toInt() == row.delivery.recorder &&
+                           q.field(kept + 1).toDateTime() == row.delivery.start &&
+                           q.field(kept + 2).toDateTime() == row.delivery.end &&
+                           q.field(kept + 3).toInt64() == samples;
+        if (right)
+            row.summary = figuresOf(q, kept + 5, samples);
+        else
+            stale.push_back(row.delivery.id);
+        rows.append(row);
+    }
+    q.close();
+    if (stale.empty())
+        return rows;
+
+    // One snapshot for the samples read and the summaries written, so each
+    // carries the count it was computed from. A summary that another
+    // workstation writes at the same moment is left to it.
+    fb::Transaction tr(dm.database, {QStringLiteral("concurrency"), QStringLiteral("nowait"), QStringLiteral("write")});
+    std::map<int, Computed> computed;
+    bool read = false;
+    try {
+        computed = computeSummaries(dm, tr, stale, now);
+        read = true;
+        writeSummaries(dm, tr, computed);
+        tr.commit();
+    } catch (const fb::DbError &e) {
+        tr.rollbackOrAbandon();
+        if (e.isNetworkError() || !read)
+            throw;
+    }
+    std::sort(stale.begin(), stale.end());
+    QVector<DeliverySummaryRow> fresh;
+    fresh.reserve(rows.size());
+    for (DeliverySummaryRow &row : rows) {
+        if (!std::binary_search(stale.begin(), stale.end(), row.delivery.id)) {
+            fresh.append(std::move(row));
+            continue;
+        }
+        const auto c = computed.find(row.delivery.id);
+        if (c == computed.end())
+            continue;  // removed meanwhile
+        row.summary = c->second.summary;
+        fresh.append(std::move(row));
+    }
+    return fresh;
+}
+
+ExcursionList readExcursions(DataModule &dm, int recorderFilter, const QDateTime &from, const QDateTime &to,
+                             int doorMinutes, const QDateTime &now)
+{
+    ExcursionList list;
+    QVector<DeliverySummaryRow> rows = readDeliverySummaries(dm, recorderFilter, from, to, now);
+    list.checked = int(rows.size());
+    for (DeliverySummaryRow &row : rows)
+        if (hasExcursion(row.summary, doorMinutes))
+            list.rows.append(std::move(row));
+    std::stable_sort(list.rows.begin(), list.rows.end(), [](const DeliverySummaryRow &a, const DeliverySummaryRow &b) {
+        return worseExcursion(a.summary, b.summary);
+    });
+    return list;
+}
+
+std::optional<KeptSummary> readKeptSummary(DataModule &dm, int id)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select NR_REJ, DATA_START, DATA_KONIEC, SAMPLES, ") + figureColumns(QString()) +
+             QStringLiteral(" from DELIVERY_SUMMARIES where ID_DOSTAWY = :ID"));
+    q.param(u"ID").setInt(id);
+    q.open();
+    if (q.eof())
+        return std::nullopt;
+    return KeptSummary{q.field(0).toInt(), q.field(1).toDateTime(), q.field(2).toDateTime(),
+                       figuresOf(q, 4, q.field(3).toInt64())};
+}
