@@ -331,7 +331,10 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
         if (!file.open(QIODevice::WriteOnly) || file.write(simulateImage(o)) < 0)
             throw Error(QStringLiteral("cannot write ") + path);
         file.close();
-        insertRecorder(dm, RecorderRow{int(o.serial), QStringLiteral("Импорт %1").arg(i)});
+        RecorderRow recorder;
+        recorder.number = int(o.serial);
+        recorder.name = QStringLiteral("Импорт %1").arg(i);
+        insertRecorder(dm, recorder);
         ImportCallbacks cb;
         cb.keepSummaries = i % 2 == 1;
         t.restart();

@@ -11,6 +11,8 @@
 #include "db/recorders.h"
 #include "recorder/excursions.h"
 
+#include <map>
+#include <optional>
 #include <set>
 
 namespace cli {
@@ -46,6 +48,49 @@ bool takeRecorder(QStringList &args, int &recorder, int &status)
         return false;
     }
     return true;
+}
+
+// The options of a listing over a period: "--recorder N", "--from T", "--to T"
+// and the command's `extra` options, each at most once and with a value.
+struct PeriodFilter {
+    int recorder = 0;
+    QDateTime from, to;
+    std::map<QString, QString> extra;  // by option name
+};
+
+// Parses them; the exit status when they are wrong (a usage error, or a start
+// later than the end), nothing when they are right.
+std::optional<int> parsePeriodFilter(const QStringList &args, const QStringList &extra, PeriodFilter &filter)
+{
+    const QStringList known = QStringList{QStringLiteral("--recorder"), QStringLiteral("--from"), QStringLiteral("--to")} + extra;
+    std::set<QString> given;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (!known.contains(a))
+            return usageError(a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option ") + a
+                                                                : QStringLiteral("unexpected argument \"%1\"").arg(a));
+        if (i + 1 == args.size())
+            return usageError(a + QStringLiteral(" needs a value"));
+        if (!given.insert(a).second)
+            return usageError(a + QStringLiteral(" is given twice"));
+        const QString value = args[++i];
+        bool ok = true;
+        if (a == QLatin1String("--recorder")) {
+            filter.recorder = value.toInt(&ok);
+        } else if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
+            (a == QLatin1String("--from") ? filter.from : filter.to) = parseWallTime(value);
+            ok = parseWallTime(value).isValid();
+        } else {
+            filter.extra[a] = value;
+        }
+        if (!ok)
+            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
+    }
+    if (filter.from.isValid() && filter.to.isValid() && filter.from > filter.to) {
+        err(QStringLiteral("the start %1 is later than the end %2").arg(timeText(filter.from), timeText(filter.to)));
+        return ExitError;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,38 +130,13 @@ void sayNone(const QString &what, int recorder, const QDateTime &from, const QDa
 
 int cmdDeliveries(const Options &o)
 {
-    int recorder = 0;
-    QDateTime from, to;
-    std::set<QString> given;
-    const QStringList &args = o.args;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a != QLatin1String("--recorder") && a != QLatin1String("--from") && a != QLatin1String("--to"))
-            return usageError(a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option ") + a
-                                                                : QStringLiteral("unexpected argument \"%1\"").arg(a));
-        if (i + 1 == args.size())
-            return usageError(a + QStringLiteral(" needs a value"));
-        if (!given.insert(a).second)
-            return usageError(a + QStringLiteral(" is given twice"));
-        const QString value = args[++i];
-        bool ok = false;
-        if (a == QLatin1String("--recorder")) {
-            recorder = value.toInt(&ok);
-        } else {
-            (a == QLatin1String("--from") ? from : to) = parseWallTime(value);
-            ok = parseWallTime(value).isValid();
-        }
-        if (!ok)
-            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
-    }
-    if (from.isValid() && to.isValid() && from > to) {
-        err(QStringLiteral("the start %1 is later than the end %2").arg(timeText(from), timeText(to)));
-        return ExitError;
-    }
+    PeriodFilter filter;
+    if (const std::optional<int> status = parsePeriodFilter(o.args, {}, filter))
+        return *status;
+    const int recorder = filter.recorder;
+    const QDateTime &from = filter.from, &to = filter.to;
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
-        return ExitError;
-    if (!knownRecorder(dm, recorder))
+    if (!openDatabase(o, dm) || !knownRecorder(dm, recorder))
         return ExitError;
     const QVector<DeliveryListing> deliveries = readDeliveries(dm, recorder, from, to);
     for (const DeliveryListing &d : deliveries)
@@ -165,46 +185,23 @@ int cmdCalendar(const Options &o)
 
 int cmdExcursions(const Options &o)
 {
-    int recorder = 0;
-    int doorMinutes = kDefaultExcursionDoorMinutes;
-    QDateTime from, to;
-    std::set<QString> given;
-    const QStringList &args = o.args;
-    const QStringList options{QStringLiteral("--recorder"), QStringLiteral("--from"), QStringLiteral("--to"),
-                              QStringLiteral("--door-minutes")};
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (!options.contains(a))
-            return usageError(a.startsWith(QLatin1String("--")) ? QStringLiteral("unknown option ") + a
-                                                                : QStringLiteral("unexpected argument \"%1\"").arg(a));
-        if (i + 1 == args.size())
-            return usageError(a + QStringLiteral(" needs a value"));
-        if (!given.insert(a).second)
-            return usageError(a + QStringLiteral(" is given twice"));
-        const QString value = args[++i];
-        bool ok = false;
-        if (a == QLatin1String("--recorder")) {
-            recorder = value.toInt(&ok);
-        } else if (a == QLatin1String("--door-minutes")) {
-            doorMinutes = value.toInt(&ok);
-            ok = ok && doorMinutes >= 0;
-        } else {
-            (a == QLatin1String("--from") ? from : to) = parseWallTime(value);
-            ok = parseWallTime(value).isValid();
-        }
-        if (!ok)
-            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(a, value));
-    }
-    if (!from.isValid() || !to.isValid())
+    const QString doorOption = QStringLiteral("--door-minutes");
+    PeriodFilter filter;
+    if (const std::optional<int> status = parsePeriodFilter(o.args, {doorOption}, filter))
+        return *status;
+    if (!filter.from.isValid() || !filter.to.isValid())
         return usageError(QStringLiteral("excursions needs --from and --to"));
-    if (from > to) {
-        err(QStringLiteral("the start %1 is later than the end %2").arg(timeText(from), timeText(to)));
-        return ExitError;
+    int doorMinutes = kDefaultExcursionDoorMinutes;
+    if (const auto door = filter.extra.find(doorOption); door != filter.extra.end()) {
+        bool ok = false;
+        doorMinutes = door->second.toInt(&ok);
+        if (!ok || doorMinutes < 0)
+            return usageError(QStringLiteral("bad value for %1: \"%2\"").arg(doorOption, door->second));
     }
+    const int recorder = filter.recorder;
+    const QDateTime &from = filter.from, &to = filter.to;
     DataModule &dm = dataModule();
-    if (!openDatabase(o, dm))
-        return ExitError;
-    if (!knownRecorder(dm, recorder))
+    if (!openDatabase(o, dm) || !knownRecorder(dm, recorder))
         return ExitError;
     const ExcursionList list = readExcursions(dm, recorder, from, to, doorMinutes, wallTimeNow());
     for (const DeliverySummaryRow &row : list.rows) {

@@ -6,6 +6,7 @@
 #include "db/recorders.h"
 #include "db/reportdata.h"
 #include "recorder/presentation.h"
+#include "reports/fonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,14 +18,7 @@ constexpr double kWidth = 180.0;
 constexpr double kRowHeight = 4.2;
 constexpr double kHeadingHeight = 5.3;
 
-QFont sansFont(double points, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using report::sansFont;
 
 QFont fixedFont()
 {

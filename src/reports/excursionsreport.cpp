@@ -6,6 +6,7 @@
 #include "core/walltime.h"
 #include "recorder/excursions.h"
 #include "recorder/presentation.h"
+#include "reports/fonts.h"
 
 namespace {
 
@@ -17,14 +18,7 @@ constexpr double kTimeWidth = 28.0;
 constexpr int kFigureColumns = 20;
 constexpr double kFigureWidth = (kWidth - kRecorderWidth - 2 * kTimeWidth) / kFigureColumns;
 
-QFont sansFont(double points, bool bold)
-{
-    QFont f(QStringLiteral("Arial"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
+using report::sansFont;
 
 // The left edges and widths of the columns, in the order of the headings.
 QVector<QRectF> columnRects(double height)

@@ -31,6 +31,7 @@ public:
     ~ExcursionsReport() override;
 
     const report::Layout &layout() const { return *m_layout; }
+    report::Layout &layout() { return *m_layout; }
     QString title() const;
 
     int rowCount() const override { return int(m_rows.size()); }

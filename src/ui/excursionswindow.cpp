@@ -9,12 +9,11 @@
 #include "ui/perioddialog.h"
 #include "ui/pictures.h"
 #include "ui/reportpreview.h"
+#include "ui/savefile.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -94,7 +93,14 @@ ExcursionsWindow::ExcursionsWindow(QWidget *parent) : QWidget(parent)
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->setWordWrap(false);
-    const QStringList headings = excursionHeadings();
+    // The figures' headings stacked in lines ("К1" / "выше" / "мин"), so that the
+    // twenty narrow columns fit across the window.
+    QStringList headings = excursionHeadings();
+    for (qsizetype c = 3; c < headings.size(); ++c) {
+        QString &h = headings[c];
+        h[h.indexOf(u' ', h.startsWith(QStringLiteral("Д ")) ? 2 : 0)] = u'\n';
+        h.replace(QStringLiteral(", "), QStringLiteral("\n"));
+    }
     m_table->setColumnCount(int(headings.size()));
     m_table->setHorizontalHeaderLabels(headings);
     m_table->horizontalHeader()->setHighlightSections(false);
@@ -205,21 +211,18 @@ void ExcursionsWindow::exportTo(const QString &path)
 
 void ExcursionsWindow::exportTable()
 {
-    QFileDialog dialog(this, QStringLiteral("Экспорт"), m_exportFolder, QStringLiteral("TXT (*.txt)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    dialog.setSizeGripEnabled(true);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = askSavePath(this, QStringLiteral("Экспорт"), SavedKind::Text,
+                                     QStringLiteral("Отклонения ") + m_shownFrom.date().toString(Qt::ISODate) +
+                                         QStringLiteral(" – ") + m_shownTo.date().toString(Qt::ISODate));
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().first();
-    m_exportFolder = QFileInfo(path).absolutePath();
     exportTo(path);
     MessageService::instance().showMessage(QStringLiteral("Экспорт закончен"));
 }
 
 void ExcursionsWindow::printTable()
 {
-    const ExcursionsReport report(m_list, m_shownFrom, m_shownTo);
+    ExcursionsReport report(m_list, m_shownFrom, m_shownTo);
     ReportPreview preview(report.layout(), {}, report.title(), this);
     preview.setWindowState(Qt::WindowMaximized);
     preview.exec();

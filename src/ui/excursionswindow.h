@@ -53,7 +53,6 @@ private:
 
     ExcursionList m_list;
     QDateTime m_shownFrom, m_shownTo;
-    QString m_exportFolder;
 
     QComboBox *m_recorderBox;
     QDateEdit *m_fromDate;

@@ -95,7 +95,7 @@ TEST_P(CliDatabase, UpgradePrintsWhatRan)
     const auto first = runCli(args, serverEnv());
     ASSERT_EQ(first.status, 0) << first.err.constData();
     const QStringList ran = lines(first.out);
-    ASSERT_EQ(ran.size(), 18);
+    ASSERT_EQ(ran.size(), 19);
     EXPECT_EQ(ran[1], QStringLiteral("alter table REJESTRATORY add  TYP_REJ VARCHAR(50)"));
     const auto second = runCli(args, serverEnv());
     EXPECT_EQ(second.status, 0);

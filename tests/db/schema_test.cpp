@@ -53,11 +53,12 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
             {QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
              QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (1, '2024-05-01 10:00:00', 4.5)")});
     const QStringList ran = statements(upgradeSchema(dm));
-    ASSERT_EQ(ran.size(), 18);
+    ASSERT_EQ(ran.size(), 19);
     EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table WYDRUKI (  NR INTEGER not null,")));
     EXPECT_EQ(ran[4], QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)"));
     EXPECT_EQ(ran[12], QStringLiteral("alter table POZYCJE add  DRZWI4 INTEGER"));
-    EXPECT_EQ(ran.mid(13), kIndexStatements);
+    EXPECT_TRUE(ran[13].startsWith(QStringLiteral("create table DELIVERY_SUMMARIES (ID_DOSTAWY INTEGER not null,")));
+    EXPECT_EQ(ran.mid(14), kIndexStatements);
 
     fb::Query readRows{dm.database, dm.browseTransaction};
     readRows.setSql(QStringLiteral("select * from REJESTRATORY"));
@@ -71,7 +72,7 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
     EXPECT_TRUE(readRows.field(u"DRZWI4").isNull());
     EXPECT_FALSE(readPrintoutHeader(dm).has_value());  // the new table is there, empty
 
-    // Up to date now: all eighteen probes succeed, nothing runs.
+    // Up to date now: all nineteen probes succeed, nothing runs.
     EXPECT_TRUE(upgradeSchema(dm).isEmpty());
 }
 
@@ -81,13 +82,22 @@ TEST_P(Upgrade, OneMissingColumnRunsOneStep)
     EXPECT_EQ(statements(upgradeSchema(dm)), QStringList{QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)")});
 }
 
+TEST_P(Upgrade, ADatabaseOfAnEarlierReleaseGetsTheKeptSummaries)
+{
+    prepare(TestDatabase::Upgraded, {QStringLiteral("drop table DELIVERY_SUMMARIES")});
+    const QStringList ran = statements(upgradeSchema(dm));
+    ASSERT_EQ(ran.size(), 1);
+    EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table DELIVERY_SUMMARIES")));
+    EXPECT_TRUE(upgradeSchema(dm).isEmpty());
+}
+
 TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
 {
     // No REJESTRATORY table: its nine columns cannot be added, the rest still is.
     prepare(TestDatabase::BaseTables, {QStringLiteral("drop table REJESTRATORY")});
     const QVector<UpgradeStep> ran = upgradeSchema(dm);
-    ASSERT_EQ(ran.size(), 18);
-    for (int i = 0; i < 18; ++i)
+    ASSERT_EQ(ran.size(), 19);
+    for (int i = 0; i < 19; ++i)
         EXPECT_EQ(ran[i].done, i == 0 || i >= 10) << ran[i].statement.toStdString();
     EXPECT_FALSE(dm.editTransaction.active());
     fb::Query readNewColumn{dm.database, dm.browseTransaction};

@@ -52,19 +52,24 @@ protected:
                            "values (2, 7, '2024-05-02 08:00:00', '2024-05-02 09:00:00')"),
             QStringLiteral("insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC) "
                            "values (3, 8, '2024-05-03 08:00:00', '2024-05-03 09:00:00')"),
-            QStringLiteral("execute block as declare m integer = 0; begin\n"
-                           "  while (m <= 60) do begin\n"
-                           "    insert into POZYCJE (ID_REJ, DATA, P1, TYP1, DRZWI, DRZWI2, ALARMY) values (7, "
-                           "dateadd(:m minute to timestamp '2024-05-01 08:00:00'), iif(:m between 10 and 25, 9.5, 4.25), "
-                           "0, 0, -1, iif(:m between 10 and 25, 1, 0));\n"
-                           "    insert into POZYCJE (ID_REJ, DATA, P1, TYP1, DRZWI, DRZWI2, ALARMY) values (7, "
-                           "dateadd(:m minute to timestamp '2024-05-02 08:00:00'), 4, 0, iif(:m < 40, 1, 0), -1, 0);\n"
-                           "    insert into POZYCJE (ID_REJ, DATA, P1, TYP1, DRZWI, DRZWI2, ALARMY) values (8, "
-                           "dateadd(:m minute to timestamp '2024-05-03 08:00:00'), 12, 0, 0, -1, 1);\n"
-                           "    m = m + 5;\n"
-                           "  end\n"
-                           "end"),
         });
+        QStringList samples;
+        const auto sample = [](int recorder, const char *day, int m, double p1, int door, int alarms) {
+            return QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1, TYP1, DRZWI, DRZWI2, ALARMY) values "
+                                  "(%1, dateadd(%2 minute to timestamp '%3 08:00:00'), %4, 0, %5, -1, %6)")
+                .arg(recorder)
+                .arg(m)
+                .arg(QLatin1String(day))
+                .arg(p1)
+                .arg(door)
+                .arg(alarms);
+        };
+        for (int m = 0; m <= 60; m += 5) {
+            const bool high = m >= 10 && m <= 25;
+            samples << sample(7, "2024-05-01", m, high ? 9.5 : 4.25, 0, high ? 1 : 0)
+                    << sample(7, "2024-05-02", m, 4, m < 40 ? 1 : 0, 0) << sample(8, "2024-05-03", m, 12, 0, 1);
+        }
+        program->db.exec(samples);
     }
     void TearDown() override
     {
@@ -154,13 +159,17 @@ TEST_P(ExcursionsTest, ARowOpensItsReportAndItsChart)
     auto *table = child<QTableWidget>(w, "excursionTable");
     table->selectRow(1);
     EXPECT_EQ(w.selectedDelivery(), 1);
-    QString previewTitle;
+    QList<int> reports, charts;
+    QObject::connect(&w, &ExcursionsWindow::reportRequested, &w, [&](int id) { reports << id; });
+    QObject::connect(&w, &ExcursionsWindow::chartRequested, &w, [&](int id) { charts << id; });
+    bool previewShown = false;
     whenModal<ReportPreview>([&](ReportPreview &p) {
-        previewTitle = p.windowTitle();
+        previewShown = true;
         p.reject();
     });
     emit table->cellDoubleClicked(1, 0);
-    EXPECT_TRUE(previewTitle.contains(QStringLiteral("01.05.2024"))) << previewTitle.toStdString();
+    EXPECT_TRUE(previewShown);
+    EXPECT_EQ(reports, QList<int>{1});
     bool chartShown = false;
     whenModal<ChartWindow>([&](ChartWindow &c) {
         chartShown = true;
@@ -168,6 +177,7 @@ TEST_P(ExcursionsTest, ARowOpensItsReportAndItsChart)
     });
     child<QToolButton>(w, "chartButton")->click();
     EXPECT_TRUE(chartShown);
+    EXPECT_EQ(charts, QList<int>{1});
 }
 
 TEST_P(ExcursionsTest, ExportsAndPrintsTheTable)
