@@ -13,8 +13,8 @@ namespace {
 // A4 landscape, margins of 15 mm: 267 mm of printable width.
 constexpr double kWidth = 267.0;
 constexpr double kRowHeight = 4.2;
-constexpr double kRecorderWidth = 45.0;
-constexpr double kTimeWidth = 28.0;
+constexpr double kRecorderWidth = 57.0;
+constexpr double kTimeWidth = 25.0;
 constexpr int kFigureColumns = 20;
 constexpr double kFigureWidth = (kWidth - kRecorderWidth - 2 * kTimeWidth) / kFigureColumns;
 

@@ -65,7 +65,11 @@ ExcursionsWindow::ExcursionsWindow(QWidget *parent) : QWidget(parent)
     m_doorMinutes->setValue(kDefaultExcursionDoorMinutes);
     m_doorMinutes->setSuffix(QStringLiteral(" мин"));
 
-    m_showButton = barButton(this, QStringLiteral("showButton"), QStringLiteral("review"), QStringLiteral("Показать"));
+    m_showButton = new QToolButton(this);
+    m_showButton->setObjectName(QStringLiteral("showButton"));
+    m_showButton->setText(QStringLiteral("Показать"));
+    m_showButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_showButton->setMinimumHeight(28);
 
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(8, 6, 8, 6);
