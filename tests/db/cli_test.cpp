@@ -31,7 +31,7 @@ TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
     // private folder, so the embedded engine takes the file over.
     const auto first = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
     ASSERT_EQ(first.status, 0) << first.err.constData();
-    EXPECT_EQ(lines(first.out).size(), 18);
+    EXPECT_EQ(lines(first.out).size(), 19);
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/KRIOTRAKR.GDB")));
 
     const auto second = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
