@@ -28,12 +28,14 @@
 #include "ui/excursionswindow.h"
 #include "windowtiming.h"
 
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 
 #include <algorithm>
 #include <cstdio>
@@ -306,6 +308,10 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
         reads.push_back(seconds(t));
         t.restart();
         ExcursionsWindow window;
+        window.findChild<QDateEdit *>(QStringLiteral("fromDateEdit"))->setDate(from.date());
+        window.findChild<QTimeEdit *>(QStringLiteral("fromTimeEdit"))->setTime(from.time());
+        window.findChild<QDateEdit *>(QStringLiteral("toDateEdit"))->setDate(to.date());
+        window.findChild<QTimeEdit *>(QStringLiteral("toTimeEdit"))->setTime(to.time());
         window.show();
         window.refresh();
         QCoreApplication::processEvents();
