@@ -833,16 +833,18 @@ void Query::fillInput()
         case SQL_TEXT:
         case SQL_VARYING:
         case SQL_BLOB: {
-            QString s;
-            if (auto *str = std::get_if<QString>(&v))
-                s = *str;
-            else if (auto *n = std::get_if<qint64>(&v))
-                s = QString::number(*n);
-            else if (auto *d = std::get_if<double>(&v))
-                s = QString::number(*d);
-            else
-                s = std::get<QDateTime>(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-            const QByteArray bytes = connectionBytes(s);
+            const auto text = [&]() -> QByteArray {
+                if (auto *raw = std::get_if<QByteArray>(&v))
+                    return *raw;
+                if (auto *str = std::get_if<QString>(&v))
+                    return connectionBytes(*str);
+                if (auto *n = std::get_if<qint64>(&v))
+                    return connectionBytes(QString::number(*n));
+                if (auto *d = std::get_if<double>(&v))
+                    return connectionBytes(QString::number(*d));
+                return connectionBytes(std::get<QDateTime>(v).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+            };
+            const QByteArray bytes = text();
             if (c.type == SQL_BLOB) {
                 *reinterpret_cast<ISC_QUAD *>(p) = writeBlob(m_db.attachment(), m_tr.handle(), bytes);
                 break;
@@ -957,6 +959,7 @@ void Param::setInt(qint64 v) { set(v); }
 void Param::setDouble(double v) { set(v); }
 void Param::setDateTime(const QDateTime &v) { set(v.isValid() ? Value(v) : Value()); }
 void Param::setString(const QString &v) { set(v); }
+void Param::setBytes(const QByteArray &v) { set(v); }
 void Param::setNull() { set(Value()); }
 
 // --- Field

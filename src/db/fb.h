@@ -143,7 +143,8 @@ struct Column {
     unsigned charSet = 0;
 };
 
-using Value = std::variant<std::monostate, qint64, double, QDateTime, QString>;
+// A QByteArray goes to a text or blob parameter as its bytes, unconverted.
+using Value = std::variant<std::monostate, qint64, double, QDateTime, QString, QByteArray>;
 
 // The positions of one named parameter; setting it sets all of them.
 class Param {
@@ -153,6 +154,7 @@ public:
     void setDouble(double v);
     void setDateTime(const QDateTime &v);  // a naive wall-clock value
     void setString(const QString &v);
+    void setBytes(const QByteArray &v);  // a binary blob, or a text as these bytes
     void setNull();
 
 private:
