@@ -1,6 +1,7 @@
 #include "db/printoutheader.h"
 
 #include "db/datamodule.h"
+#include "db/journal.h"
 
 std::optional<QString> readPrintoutHeader(DataModule &dm)
 {
@@ -26,11 +27,15 @@ bool writePrintoutHeader(DataModule &dm, const QString &text)
     for (const QString &line : lines)
         stored += line + QStringLiteral("\r\n");
     fb::Query q(dm.database, dm.editTransaction);
-    if (readPrintoutHeader(dm)) {
+    const std::optional<QString> before = readPrintoutHeader(dm);
+    if (before) {
         q.setSql(QStringLiteral("update WYDRUKI set NAGLOWEK = :NAGLOWEK where NR = (select first 1 NR from WYDRUKI)"));
     } else {
         q.setSql(QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK) values (1, :NAGLOWEK)"));
     }
     q.param(u"NAGLOWEK").setString(stored);
-    return dm.executeAndCommit(q);
+    const QString change = changeLine(QStringLiteral("NAGLOWEK"), before.value_or(QString()), stored);
+    if (change.isEmpty())
+        return dm.executeAndCommit(q);  // saved unchanged: nothing to tell
+    return executeJournaledAndCommit(dm, q, {eventkind::PrintoutHeaderChanged, 0, 0, change});
 }

@@ -4,17 +4,18 @@
 #include <algorithm>
 
 #include "db/datamodule.h"
+#include "db/journal.h"
 
 namespace {
 
 void bindTexts(fb::Query &q, const RecorderRow &row)
 {
     q.param(u"NR_REJ").setInt(row.number);
-    q.param(u"NAZWA").setString(row.name.trimmed());
-    q.param(u"REJESTRACJA").setString(row.registration.trimmed());
-    q.param(u"NR_NACZEPY").setString(row.trailer.trimmed());
+    q.param(u"NAZWA").setString(row.name);
+    q.param(u"REJESTRACJA").setString(row.registration);
+    q.param(u"NR_NACZEPY").setString(row.trailer);
     for (int i = 0; i < 4; ++i)
-        q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.probeNames[size_t(i)].trimmed());
+        q.param(QStringLiteral("NAZWAK%1").arg(i + 1)).setString(row.probeNames[size_t(i)]);
 }
 
 RecorderRow rowOf(const fb::Query &q)
@@ -48,13 +49,43 @@ const QString &recorderColumns()
     return columns;
 }
 
-// Runs an insert or update of a recorder row with its values bound.
-bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row)
+// The journal's lines of a change of the registration: each column whose
+// value differs, old and new (an empty row stands for none).
+QString recorderChanges(const RecorderRow &before, const RecorderRow &after)
 {
+    QStringList lines{changeLine(QStringLiteral("NAZWA"), before.name, after.name),
+                      changeLine(QStringLiteral("REJESTRACJA"), before.registration, after.registration),
+                      changeLine(QStringLiteral("NR_NACZEPY"), before.trailer, after.trailer)};
+    for (size_t i = 0; i < 4; ++i)
+        lines << changeLine(QStringLiteral("NAZWAK%1").arg(i + 1), before.probeNames[i], after.probeNames[i]);
+    lines.removeAll(QString());
+    return lines.join(QLatin1Char('\n'));
+}
+
+// The row as a save stores it: every text stripped of leading and trailing blanks.
+RecorderRow trimmed(RecorderRow row)
+{
+    row.name = row.name.trimmed();
+    row.registration = row.registration.trimmed();
+    row.trailer = row.trailer.trimmed();
+    for (QString &name : row.probeNames)
+        name = name.trimmed();
+    return row;
+}
+
+// Runs an insert or update of a recorder row with its values bound, and its
+// journal event with the values before and after.
+bool saveRow(DataModule &dm, const QString &sql, const RecorderRow &row, const char *kind)
+{
+    const std::optional<RecorderRow> before = readRecorder(dm, row.number);
+    const RecorderRow after = trimmed(row);
     fb::Query q(dm.database, dm.editTransaction);
     q.setSql(sql);
-    bindTexts(q, row);
-    return dm.executeAndCommit(q);
+    bindTexts(q, after);
+    const QString changes = recorderChanges(before.value_or(RecorderRow()), after);
+    if (before && changes.isEmpty())
+        return dm.executeAndCommit(q);  // saved unchanged: nothing to tell
+    return executeJournaledAndCommit(dm, q, {kind, row.number, 0, changes});
 }
 
 } // namespace
@@ -120,7 +151,7 @@ bool insertRecorder(DataModule &dm, const RecorderRow &row)
                    QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA, REJESTRACJA, NR_NACZEPY, NAZWAK1, NAZWAK2, "
                                   "NAZWAK3, NAZWAK4) values ( :NR_REJ, :NAZWA, :REJESTRACJA, :NR_NACZEPY, :NAZWAK1, "
                                   ":NAZWAK2, :NAZWAK3, :NAZWAK4)"),
-                   row);
+                   row, eventkind::RecorderRegistered);
 }
 
 bool updateRecorder(DataModule &dm, const RecorderRow &row)
@@ -129,7 +160,7 @@ bool updateRecorder(DataModule &dm, const RecorderRow &row)
                    QStringLiteral("update  REJESTRATORY set  NAZWA = :NAZWA,  REJESTRACJA = :REJESTRACJA, NR_NACZEPY = "
                                   ":NR_NACZEPY,  NAZWAK1 = :NAZWAK1 , NAZWAK2 = :NAZWAK2 , NAZWAK3 = :NAZWAK3 , NAZWAK4 = "
                                   ":NAZWAK4 where NR_REJ = :NR_REJ"),
-                   row);
+                   row, eventkind::RecorderChanged);
 }
 
 bool updateRecorderModel(DataModule &dm, int number, const QString &model)
@@ -137,14 +168,17 @@ bool updateRecorderModel(DataModule &dm, int number, const QString &model)
     fb::Query q(dm.database, dm.editTransaction);
     q.setSql(QStringLiteral("update REJESTRATORY set TYP_REJ = :TYP_REJ where NR_REJ=") + QString::number(number));
     q.param(u"TYP_REJ").setString(model);
-    return dm.executeAndCommit(q);
+    return dm.executeAndCommit(q);  // the import's own doing: its event tells it
 }
 
 bool deleteRecorder(DataModule &dm, int number)
 {
+    const std::optional<RecorderRow> before = readRecorder(dm, number);
     fb::Query q(dm.database, dm.editTransaction);
     q.setSql(QStringLiteral("delete from rejestratory where nr_rej=") + QString::number(number));
-    return dm.executeAndCommit(q);
+    if (!before)
+        return dm.executeAndCommit(q);  // nothing to delete, nothing to tell
+    return executeJournaledAndCommit(dm, q, {eventkind::RecorderDeleted, number, 0, recorderChanges(*before, RecorderRow())});
 }
 
 bool lockRecorder(DataModule &dm, fb::Transaction &tr, int number)

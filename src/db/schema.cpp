@@ -1,6 +1,7 @@
 #include "db/schema.h"
 
 #include "db/datamodule.h"
+#include "db/journal.h"
 
 namespace {
 
@@ -70,6 +71,73 @@ const IndexStep kIndexSteps[] = {
     {"DOSTAWY", {"ID_DOSTAWY"}, true, "create descending index DOSTAWY_ID_DESC on DOSTAWY (ID_DOSTAWY)"},
 };
 
+// The evidence an inspector asks for: the recorders' original memory images and
+// the journal of events, both append-only. Each step's probe returns a row
+// when its object is there; a trigger counts only while active, so a trigger
+// someone switched off is switched on again.
+struct EvidenceStep {
+    const char *probe;
+    const char *statement;
+};
+
+#define KRIOTRAKR_RELATION_PROBE(name) "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = '" name "'"
+#define KRIOTRAKR_GENERATOR_PROBE(name) "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = '" name "'"
+#define KRIOTRAKR_INDEX_PROBE(name) "select 1 from RDB$INDICES where RDB$INDEX_NAME = '" name "'"
+#define KRIOTRAKR_TRIGGER_PROBE(name) \
+    "select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = '" name "' and coalesce(RDB$TRIGGER_INACTIVE, 0) = 0"
+
+const EvidenceStep kEvidenceSteps[] = {
+    {KRIOTRAKR_RELATION_PROBE("MEMORY_IMAGES"),
+     "create table MEMORY_IMAGES (ID BIGINT not null, SHA256 VARCHAR(64) not null, NR_REJ INTEGER not null, "
+     "IMAGE_SIZE BIGINT not null, STORED_SIZE BIGINT not null, STORED_AT TIMESTAMP not null, "
+     "IMAGE_DATA BLOB SUB_TYPE 0 not null, constraint PK_MEMORY_IMAGES primary key (ID), "
+     "constraint UQ_MEMORY_IMAGES_SHA256 unique (SHA256))"},
+    {KRIOTRAKR_GENERATOR_PROBE("MEMORY_IMAGES_SEQ"), "create sequence MEMORY_IMAGES_SEQ"},
+    {KRIOTRAKR_INDEX_PROBE("MEMORY_IMAGES_NR_REJ"), "create index MEMORY_IMAGES_NR_REJ on MEMORY_IMAGES (NR_REJ)"},
+    {KRIOTRAKR_RELATION_PROBE("EVENT_JOURNAL"),
+     "create table EVENT_JOURNAL (ID BIGINT not null, EVENT_TIME TIMESTAMP not null, HOST_NAME VARCHAR(255), "
+     "OS_USER VARCHAR(255), PROGRAM_VERSION VARCHAR(50), EVENT_KIND VARCHAR(40) not null, NR_REJ INTEGER, "
+     "IMAGE_ID BIGINT, DETAILS BLOB SUB_TYPE 1, constraint PK_EVENT_JOURNAL primary key (ID))"},
+    {KRIOTRAKR_GENERATOR_PROBE("EVENT_JOURNAL_SEQ"), "create sequence EVENT_JOURNAL_SEQ"},
+    {KRIOTRAKR_INDEX_PROBE("EVENT_JOURNAL_TIME_DESC"),
+     "create descending index EVENT_JOURNAL_TIME_DESC on EVENT_JOURNAL (EVENT_TIME)"},
+    {"select 1 from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME = 'EVIDENCE_IS_PERMANENT'",
+     "create exception EVIDENCE_IS_PERMANENT 'Memory images and journal events are never changed or deleted'"},
+    {KRIOTRAKR_TRIGGER_PROBE("MEMORY_IMAGES_PERMANENT"),
+     "create or alter trigger MEMORY_IMAGES_PERMANENT for MEMORY_IMAGES active before update or delete position 0 "
+     "as begin exception EVIDENCE_IS_PERMANENT; end"},
+    {KRIOTRAKR_TRIGGER_PROBE("EVENT_JOURNAL_PERMANENT"),
+     "create or alter trigger EVENT_JOURNAL_PERMANENT for EVENT_JOURNAL active before update or delete position 0 "
+     "as begin exception EVIDENCE_IS_PERMANENT; end"},
+};
+
+#undef KRIOTRAKR_RELATION_PROBE
+#undef KRIOTRAKR_GENERATOR_PROBE
+#undef KRIOTRAKR_INDEX_PROBE
+#undef KRIOTRAKR_TRIGGER_PROBE
+
+// Runs the evidence steps whose probe finds nothing; a failing probe (no such
+// system table: not Firebird) skips its step.
+void upgradeEvidence(DataModule &dm, fb::Query &probeQuery, QVector<UpgradeStep> &ran)
+{
+    fb::Query change(dm.database, dm.editTransaction);
+    for (const EvidenceStep &step : kEvidenceSteps) {
+        probeQuery.setSql(QString::fromLatin1(step.probe));
+        bool present = true;
+        try {
+            probeQuery.open();
+            present = !probeQuery.eof();
+            probeQuery.close();
+        } catch (const fb::DbError &) {
+            probeQuery.close();
+        }
+        if (present)
+            continue;
+        change.setSql(QString::fromLatin1(step.statement));
+        ran.push_back({change.sql(), dm.executeAndCommit(change)});
+    }
+}
+
 // The probe's text: one row when an active index of the table starts with the
 // columns, in their order and the direction.
 QString indexProbe(const IndexStep &step)
@@ -138,5 +206,13 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
         const bool done = dm.executeAndCommit(makeIndex);
         ran.push_back({makeIndex.sql(), done});
     }
+    upgradeEvidence(dm, probeQuery, ran);
+    // The journal tells every upgrade that changed something, once it has a journal.
+    QStringList statements;
+    for (const UpgradeStep &step : ran)
+        if (step.done)
+            statements << step.statement;
+    if (!statements.isEmpty())
+        recordJournalEvent(dm, {eventkind::SchemaUpgraded, 0, 0, statements.join(QLatin1Char('\n'))});
     return ran;
 }

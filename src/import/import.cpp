@@ -4,6 +4,7 @@
 #include "db/datamodule.h"
 #include "db/deliveries.h"
 #include "db/deliverysummaries.h"
+#include "db/evidence.h"
 #include "db/recorders.h"
 #include "db/samples.h"
 #include "recorder/importrules.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 
 #include <algorithm>
@@ -29,8 +31,8 @@ constexpr int kMaxAttempts = 1000;       // of one batch, each after a conflict 
 
 class Importer {
 public:
-    Importer(DataModule &dm, const MemoryImage &image, const ImportCallbacks &cb)
-        : m_dm(dm), m_image(image), m_cb(cb), m_serial(int(image.header().serialNumber()))
+    Importer(DataModule &dm, const MemoryImage &image, const QString &source, const ImportCallbacks &cb)
+        : m_dm(dm), m_image(image), m_source(source), m_cb(cb), m_serial(int(image.header().serialNumber()))
     {
     }
 
@@ -47,6 +49,7 @@ private:
 
     DataModule &m_dm;
     const MemoryImage &m_image;
+    const QString m_source;
     const ImportCallbacks &m_cb;
     const int m_serial;
     ImportSummary m_sum;
@@ -116,6 +119,11 @@ ImportSummary Importer::run()
         first = end;
     }
     m_sum.endsSet = int(m_endsSet.size());
+    // The image as read and what this import did, kept as evidence.
+    m_tr.start();
+    recordImport(m_dm, m_tr, {m_serial, m_image.bytes(), m_source, m_sum.samplesStored, m_sum.samplesSkipped,
+                              m_sum.deliveriesOpened, m_sum.endsSet, m_sum.cancelled});
+    m_tr.commit();
     if (m_cb.progress && count > 0)
         m_cb.progress(count * RecordSize, count * RecordSize);
     return m_sum;
@@ -297,7 +305,7 @@ ImportSummary importImage(DataModule &dm, const QString &path, const ImportCallb
         throw Error(QCoreApplication::translate("import", "%1 holds no recorder data: its header is blank (an erased recorder); "
                                    "nothing was imported")
                         .arg(QDir::toNativeSeparators(path)));
-    Importer importer(dm, image, callbacks);
+    Importer importer(dm, image, QFileInfo(path).absoluteFilePath(), callbacks);
     try {
         return importer.run();
     } catch (const fb::DbError &e) {

@@ -19,6 +19,10 @@
 //
 // A failure loses at most the batch not yet committed, and importing the same
 // image again completes the work.
+//
+// At its end the import keeps the image it read and what it did as evidence
+// (db/evidence.h): the image once per SHA-256, an event of the journal for
+// every import, a re-import included.
 #include <QString>
 
 #include <functional>

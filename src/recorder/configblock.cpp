@@ -212,3 +212,17 @@ SendResult sendConfigurationFiles(const QByteArray &block, const QString &progra
         return {SendResult::CopyFailed, error};
     return {};
 }
+
+QStringList changedFields(const HeaderBlock &before, const HeaderBlock &after)
+{
+    QStringList lines;
+    for (const HeaderField &f : headerFields()) {
+        if (f.name == QLatin1String("Checksum"))
+            continue;
+        const QString old = before.displayValue(f);
+        const QString now = after.displayValue(f);
+        if (old != now)
+            lines << QStringLiteral("%1: %2 -> %3").arg(f.name, old, now);
+    }
+    return lines;
+}

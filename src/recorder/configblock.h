@@ -4,6 +4,7 @@
 #include "recorder/headerblock.h"
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 inline constexpr char ConfigFileName[] = "config11.bin";
@@ -48,6 +49,11 @@ HeaderBlock buildConfigBlock(const HeaderBlock &header, const RecorderSettings &
 // fields, fields the set-up does not edit and malformed values are refused with
 // an Error naming the field; ranges are checked by buildConfigBlock.
 void setSettingFromText(RecorderSettings &settings, const QString &name, const QString &value);
+
+// The fields whose value differs between two header blocks, each as
+// "Name: old -> new" in the header command's units, in the header's order (the
+// check word left out).
+QStringList changedFields(const HeaderBlock &before, const HeaderBlock &after);
 
 struct SendResult {
     enum Outcome {

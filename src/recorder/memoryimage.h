@@ -61,6 +61,8 @@ public:
     static MemoryImage load(const QString &path);
 
     const HeaderBlock &header() const { return m_header; }
+    // The image as read, header block and records.
+    const QByteArray &bytes() const { return m_bytes; }
     qint64 size() const { return m_bytes.size(); }
     qint64 recordsStart() const { return recordsStartOf(size()); }
     qint64 recordCount() const { return m_count; }

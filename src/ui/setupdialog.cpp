@@ -2,6 +2,8 @@
 
 #include "core/error.h"
 #include "core/messages.h"
+#include "db/datamodule.h"
+#include "db/journal.h"
 #include "platform/programfolder.h"
 #include "platform/unbufferedread.h"
 #include "import/drive.h"
@@ -373,6 +375,8 @@ void SetupDialog::sendSettings()
     const SendResult result = sendConfigurationFiles(block.bytes(), programFolder(), m_driveRoot);
     switch (result.outcome) {
     case SendResult::Ok:
+        recordConfigurationWritten(dataModule(), int(m_header.serialNumber()), block.bytes(),
+                                   changedFields(m_header, block));
         MessageService::instance().showMessage(QStringLiteral("OK"));
         accept();
         break;
