@@ -93,6 +93,13 @@
     </message>
 </context>
 <context>
+    <name>evidence</name>
+    <message>
+        <source>The stored memory image %1 (SHA-256 %2) is damaged: its bytes no longer match its SHA-256</source>
+        <translation>Сохранённый оригинал памяти %1 (SHA-256 %2) повреждён: его байты больше не соответствуют SHA-256</translation>
+    </message>
+</context>
+<context>
     <name>fb</name>
     <message>
         <source>Database not connected</source>
@@ -210,6 +217,29 @@
     <message>
         <source>there is no delivery %1</source>
         <translation>Рейс %1 не найден</translation>
+    </message>
+</context>
+<context>
+    <name>verify</name>
+    <message>
+        <source>%1 stored %2, original %3</source>
+        <translation>%1: в базе %2, в оригинале %3</translation>
+    </message>
+    <message>
+        <source>in the original, not stored</source>
+        <translation>есть в оригинале, нет в базе</translation>
+    </message>
+    <message>
+        <source>no stored image holds a sample at this time</source>
+        <translation>ни один сохранённый оригинал не содержит измерения в это время</translation>
+    </message>
+    <message>
+        <source>no stored image starts a delivery at this time</source>
+        <translation>ни один сохранённый оригинал не начинает рейс в это время</translation>
+    </message>
+    <message>
+        <source>in the original, not stored (end %1, number %2)</source>
+        <translation>есть в оригинале, нет в базе (конец %1, номер %2)</translation>
     </message>
 </context>
 </TS>

@@ -128,6 +128,25 @@ void sayNone(const QString &what, int recorder, const QDateTime &from, const QDa
     err(text);
 }
 
+std::optional<int> parsePeriodOptions(const QStringList &args, PeriodOptions &p, bool withDelivery)
+{
+    PeriodFilter filter;
+    const QString deliveryOption = QStringLiteral("--delivery");
+    if (const std::optional<int> status =
+            parsePeriodFilter(args, withDelivery ? QStringList{deliveryOption} : QStringList{}, filter))
+        return status;
+    p.recorder = filter.recorder;
+    p.from = filter.from;
+    p.to = filter.to;
+    if (const auto it = filter.extra.find(deliveryOption); it != filter.extra.end()) {
+        if (!parsePositive(it->second, p.delivery))
+            return usageError(QStringLiteral("bad value for --delivery: \"%1\"").arg(it->second));
+        if (p.from.isValid() || p.to.isValid())
+            return usageError(QStringLiteral("--delivery takes no --from or --to"));
+    }
+    return std::nullopt;
+}
+
 int cmdDeliveries(const Options &o)
 {
     PeriodFilter filter;

@@ -11,7 +11,14 @@ class DataModule;
 
 namespace cli {
 
-enum ExitStatus { ExitOk = 0, ExitError = 1, ExitUsage = 2, ExitNotRegistered = 3, ExitNoRecorder = 4 };
+enum ExitStatus {
+    ExitOk = 0,
+    ExitError = 1,
+    ExitUsage = 2,
+    ExitNotRegistered = 3,
+    ExitUnconfirmed = 3,  // verify: a row in range is not confirmed by the originals
+    ExitNoRecorder = 4
+};
 
 struct Options {
     QString dataDir;   // --data-dir, empty when not given
@@ -71,6 +78,16 @@ bool knownRecorder(DataModule &dm, int recorder);
 // N from T to T" (each part only when given).
 void sayNone(const QString &what, int recorder, const QDateTime &from, const QDateTime &to);
 
+// "--recorder N", "--from T", "--to T" (and with withDelivery "--delivery ID"),
+// each optional and once. Returns the exit status when the arguments are wrong
+// or the start is later than the end, nothing when they are right.
+struct PeriodOptions {
+    int recorder = 0;
+    int delivery = 0;
+    QDateTime from, to;  // invalid when not given
+};
+std::optional<int> parsePeriodOptions(const QStringList &args, PeriodOptions &period, bool withDelivery = false);
+
 // Browsing commands.
 int cmdDeliveries(const Options &o);
 int cmdCalendar(const Options &o);
@@ -86,6 +103,10 @@ int cmdReport(const Options &o);
 int cmdSummary(const Options &o);
 int cmdExport(const Options &o);
 int cmdPrintHeader(const Options &o);
+
+// Evidence commands: the check against the original memory, the journal.
+int cmdVerify(const Options &o);
+int cmdJournal(const Options &o);
 
 // Chart command (needs the widget application).
 int cmdChart(const Options &o);

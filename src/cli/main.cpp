@@ -82,6 +82,16 @@ const Command kCommands[] = {
     {"print-header", cmdPrintHeader,
      "  print-header [--set TEXT]\n"
      "                          print the printout header, or store TEXT as it (lines separated by \\n)\n"},
+    {"verify", cmdVerify,
+     "  verify [--recorder N] [--delivery ID | --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\"]\n"
+     "                          check the stored samples and deliveries against the recorders' original\n"
+     "                          memory kept by the imports; one line per row not confirmed: sample or\n"
+     "                          delivery, recorder, time, differs/missing/unbacked, delivery id, detail;\n"
+     "                          exit status 3 when any row is not confirmed\n"},
+    {"journal", cmdJournal,
+     "  journal [--recorder N] [--from \"YYYY-MM-DD HH:MM:SS\"] [--to \"YYYY-MM-DD HH:MM:SS\"]\n"
+     "                          the journal of events, newest first: id, time, event, recorder, host,\n"
+     "                          user, program version, image SHA-256, details\n"},
     {"chart", cmdChart,
      "  chart --delivery ID (--png OUT | --pdf OUT) [--size WxH]\n"
      "  chart --recorder N --from \"YYYY-MM-DD HH:MM:SS\" --to \"YYYY-MM-DD HH:MM:SS\" (--png OUT | --pdf OUT) [--size WxH]\n"

@@ -2,6 +2,8 @@
 
 #include "recorder/headerblock.h"
 
+#include <algorithm>
+
 Sample sampleOf(const Record &r, const HeaderBlock &header)
 {
     Sample s;
@@ -81,4 +83,41 @@ std::vector<const Delivery *> DeliveryBook::all() const
     for (const auto &d : m_all)
         list.push_back(d.get());
     return list;
+}
+
+void ImportReplay::add(const MemoryImage &image, int source)
+{
+    const HeaderBlock &header = image.header();
+    for (qint64 i = 0, count = image.recordCount(); i < count; ++i) {
+        const Record r = image.record(i);
+        switch (r.kind()) {
+        case RecordKind::Sample:
+            if (r.rawTime >= m_from && r.rawTime <= m_to)
+                m_samples.try_emplace(r.rawTime, Original{sampleOf(r, header), source});
+            break;
+        case RecordKind::DeliveryStart: m_book.start(r.rawTime, r.deliveryNumber); break;
+        case RecordKind::DeliveryEnd: m_book.end(r.rawTime, r.deliveryNumber); break;
+        case RecordKind::Empty:
+        case RecordKind::Ignored: break;
+        }
+    }
+}
+
+std::vector<ImportReplay::Original> ImportReplay::samples() const
+{
+    std::vector<Original> rows;
+    rows.reserve(m_samples.size());
+    for (const auto &[time, original] : m_samples)
+        rows.push_back(original);
+    std::sort(rows.begin(), rows.end(), [](const Original &a, const Original &b) { return a.sample.time < b.sample.time; });
+    return rows;
+}
+
+std::vector<Delivery> ImportReplay::deliveries() const
+{
+    std::vector<Delivery> rows;
+    for (const Delivery *d : m_book.opened())
+        rows.push_back(*d);
+    std::sort(rows.begin(), rows.end(), [](const Delivery &a, const Delivery &b) { return a.start < b.start; });
+    return rows;
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 class HeaderBlock;
@@ -82,4 +83,32 @@ private:
     std::map<qint64, Delivery *> m_byStart;
     std::array<std::map<qint64, Delivery *>, 256> m_byNumber;
     std::vector<Delivery *> m_opened;
+};
+
+// What the import stores of images imported one after the other into a
+// database that held none of their rows: each record examined in order, as the
+// import examines it. Checks the stored rows against the recorder's originals.
+class ImportReplay {
+public:
+    // Samples are kept from `from` to `to` (seconds since 1970, both included).
+    ImportReplay(qint64 from, qint64 to) : m_from(from), m_to(to) {}
+
+    // The records of the next image imported; `source` names it in the result.
+    void add(const MemoryImage &image, int source);
+
+    struct Original {
+        Sample sample;
+        int source = 0;  // the image whose record it is
+    };
+    // The samples kept, in time order: of two at one instant the first one
+    // imported, as a recorder has at most one sample per instant.
+    std::vector<Original> samples() const;
+    // Every delivery the records open, with its end and number, in order of start.
+    std::vector<Delivery> deliveries() const;
+
+private:
+    qint64 m_from;
+    qint64 m_to;
+    std::unordered_map<qint64, Original> m_samples;
+    DeliveryBook m_book;
 };
