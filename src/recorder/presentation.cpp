@@ -201,6 +201,16 @@ QString summaryNoReadingLine()
     return QStringLiteral("-100,0 и ниже — нет показания");
 }
 
+QString originalsLine(qint64 unconfirmed, const QDateTime &readAt, const QString &sha256)
+{
+    if (unconfirmed > 0)
+        return QStringLiteral("Не подтверждено оригиналом: %1 строк").arg(unconfirmed);
+    if (!readAt.isValid())
+        return QString();
+    return QStringLiteral("Данные подтверждены оригиналом памяти регистратора (считан %1, SHA-256 %2)")
+        .arg(readAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), sha256.left(16));
+}
+
 ProbeSummaryTexts probeSummaryTexts(const ProbeSummary &summary, const QLocale &locale)
 {
     ProbeSummaryTexts t;

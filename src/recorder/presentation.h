@@ -121,6 +121,10 @@ QString summaryMomentText(qint64 msecs, const QLocale &locale = QLocale());
 // The lines under a summary: how long a sample counts, and what is no reading.
 QString summaryRuleLine();
 QString summaryNoReadingLine();
+// The line after a report's summary: its rows confirmed by the recorder's
+// original memory (read at `readAt`, its SHA-256's first 16 digits), or how
+// many rows are not. Empty when nothing is to confirm (no row, no image).
+QString originalsLine(qint64 unconfirmed, const QDateTime &readAt, const QString &sha256);
 
 // A probe's row of a summary as the report and the chart window show it: the
 // values with one decimal like the table ("-" where the probe has no reading or

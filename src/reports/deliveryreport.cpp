@@ -7,6 +7,7 @@
 #include "db/reportdata.h"
 #include "recorder/presentation.h"
 #include "reports/fonts.h"
+#include "import/verify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -215,6 +216,7 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
 
 DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
                                const QString &tripLabel)
+    : m_dm(dm), m_recorder(recorder), m_from(from), m_to(to)
 {
     const bool period = tripLabel == periodLabel();
     m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString())).join(QLatin1Char('\n'));
@@ -233,6 +235,8 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
     QVector<SampleReading> batch;
     m_cursor->fetch(batch, kFirstBatch);
     append(batch);
+    if (m_cursor->atEnd())
+        checkOriginals();
     m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
                                                 trailingBands(), *this);
 }
@@ -270,6 +274,7 @@ bool DeliveryReport::fetchMore(int count)
     if (m_cursor->atEnd()) {
         m_cursor.reset();  // closes the query
         m_rows.squeeze();
+        checkOriginals();
         m_layout->setTrailing(trailingBands());
     }
     m_layout->update();
@@ -304,9 +309,24 @@ void DeliveryReport::append(const QVector<SampleReading> &samples)
 QVector<report::Band> DeliveryReport::trailingBands() const
 {
     QVector<report::Band> bands{footerBand()};
-    if (complete())
+    if (complete()) {
         bands << (m_rows.isEmpty() ? noDataBand() : summaryBand(m_summary.result(), m_texts, m_locale));
+        if (!m_originalsLine.isEmpty()) {
+            report::Band line;
+            line.texts << report::TextBox{QRectF(1.1, 0, 177.0, kSummaryLine), m_originalsLine, sansFont(8, true),
+                                  Qt::AlignLeft | Qt::AlignTop, true};
+            line.height = kSummaryLine + 1.0;
+            bands << line;
+        }
+    }
     return bands;
+}
+
+void DeliveryReport::checkOriginals()
+{
+    const VerifyResult result = verifyAgainstOriginals(m_dm, m_recorder, m_from, m_to);
+    m_originalsLine = ::originalsLine(result.findings.size(), result.image ? result.image->storedAt : QDateTime(),
+                                    result.image ? result.image->sha256 : QString());
 }
 
 void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const

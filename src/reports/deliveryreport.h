@@ -51,6 +51,11 @@ public:
     const report::Layout &layout() const { return *m_layout; }
     report::Layout &layout() { return *m_layout; }
 
+    // The line saying whether the recorder's original memory confirms the
+    // report's range, made once every sample is in; empty before, or with
+    // nothing to confirm.
+    const QString &originalsLine() const { return m_originalsLine; }
+
     // The summary of the samples fetched so far; printed after the table once
     // every sample is in.
     SampleSummary summary() const { return m_summary.result(); }
@@ -76,9 +81,17 @@ private:
     static constexpr qint32 kNoReading = std::numeric_limits<qint32>::min();
     static constexpr qint64 kMaxHundredths = std::numeric_limits<qint32>::max();
     void append(const QVector<SampleReading> &samples);
-    // The closing bands: the line under the table, then the summary once complete.
+    // The closing bands: the line under the table, then the summary and the
+    // line of the check against the originals once complete.
     QVector<report::Band> trailingBands() const;
+    // Checks the report's range against the recorder's original memory.
+    void checkOriginals();
 
+    DataModule &m_dm;
+    int m_recorder;
+    QDateTime m_from;
+    QDateTime m_to;
+    QString m_originalsLine;  // set once complete
     DeliveryReportTexts m_texts;
     QLocale m_locale;
     QVector<Row> m_rows;

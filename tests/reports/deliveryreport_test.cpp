@@ -2,8 +2,11 @@
 #include "reports/deliveryreport.h"
 
 #include "core/walltime.h"
+#include "db/evidence.h"
 #include "db/printoutheader.h"
 #include "recorder/presentation.h"
+#include "import/import.h"
+#include "recorder/simulator.h"
 #include "reportfixture.h"
 #include "reports/output.h"
 #include "reports/textexport.h"
@@ -311,6 +314,37 @@ TEST_P(DeliveryReportTest, SummaryOfBatchesEqualsTheSummaryOfAllSamplesAtOnce)
     EXPECT_GT(whole.doors[0]->openings, 0);
     EXPECT_EQ(batched.doors[0]->openings, whole.doors[0]->openings);
     EXPECT_EQ(batched.doors[0]->openSecs, whole.doors[0]->openSecs);
+}
+
+// The line after the summary: rows written by hand are not confirmed; an
+// imported image confirms its rows, named by its read-out time and SHA-256.
+TEST_P(DeliveryReportTest, TheLineOfTheOriginalsFollowsTheSummary)
+{
+    addDelivery(*db, 1, kStart, kStart.addSecs(3600));
+    addMinuteSamples(*db, kStart, 4);
+    const auto handMade = DeliveryReport::forDelivery(dm, 1);
+    ASSERT_TRUE(handMade->complete());
+    EXPECT_EQ(handMade->originalsLine(), QStringLiteral("Не подтверждено оригиналом: 5 строк"));
+    const QString pdf = db->folder() + QStringLiteral("/unconfirmed.pdf");
+    report::writePdfFile(handMade->layout(), pdf, handMade->texts().trip);
+    const QString page = pdfPages(pdf).value(0);
+    EXPECT_TRUE(page.section(kSummaryTitle, 1).simplified().contains(handMade->originalsLine())) << page.toStdString();
+
+    SimulatorOptions options;
+    options.serial = kRecorder;
+    options.days = 1;
+    const QString image = db->folder() + QStringLiteral("/dump0.bin");
+    testsupport::writeFile(image, simulateImage(options));
+    importImage(dm, image);
+    const StoredImage stored = readStoredImages(dm, kRecorder).value(0);
+    const QDateTime day = wallTime(options.start.date(), QTime(0, 0));
+    auto confirmed = DeliveryReport::forPeriod(dm, kRecorder, day, day.addDays(1));
+    confirmed->fetchAll();
+    EXPECT_EQ(confirmed->originalsLine(),
+              QStringLiteral("Данные подтверждены оригиналом памяти регистратора (считан %1, SHA-256 %2)")
+                  .arg(stored.storedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), stored.sha256.left(16)));
+    // The hand-made period stays unconfirmed beside it.
+    EXPECT_EQ(DeliveryReport::forDelivery(dm, 1)->originalsLine(), handMade->originalsLine());
 }
 
 INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);
