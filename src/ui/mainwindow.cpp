@@ -27,6 +27,7 @@
 #include "ui/readoutdialog.h"
 #include "ui/recordertile.h"
 #include "ui/recorderdialog.h"
+#include "ui/journalwindow.h"
 #include "ui/recorderlist.h"
 #include "ui/reportpreview.h"
 #include "ui/savefile.h"
@@ -268,6 +269,7 @@ void MainWindow::addMenuCommands()
         {menuBar(), "Отклонения", "excursionsAction", &MainWindow::showExcursions},
         {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", &MainWindow::editPrintHeader},
         {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
+        {menuBar(), "Журнал событий", "eventJournalAction", &MainWindow::showEventJournal},
         {help, "Справка по окну\tF1", "windowHelpAction", &MainWindow::showWindowHelp},
         {help, "Содержание", "helpContentsAction", &MainWindow::showHelpContents},
     };
@@ -358,15 +360,34 @@ void MainWindow::showRecorderList()
         delete list;
         throw;
     }
-    hideTileArea();
     connect(list, &RecorderList::closing, this, [this] {
         showContextButtons(false);
         showTileArea();
     });
-    QMdiSubWindow *child = m_mdiArea->addSubWindow(list, Qt::FramelessWindowHint);
+    showOverTileArea(list);
+}
+
+void MainWindow::showOverTileArea(QWidget *window)
+{
+    hideTileArea();
+    QMdiSubWindow *child = m_mdiArea->addSubWindow(window, Qt::FramelessWindowHint);
     child->setAttribute(Qt::WA_DeleteOnClose);
     child->showMaximized();
     m_mdiArea->setActiveSubWindow(child);
+}
+
+void MainWindow::showEventJournal()
+{
+    closeAllChildWindows();
+    auto *journal = new JournalWindow;
+    try {
+        journal->reload();
+    } catch (...) {
+        delete journal;
+        throw;
+    }
+    connect(journal, &JournalWindow::closing, this, [this] { showTileArea(); });
+    showOverTileArea(journal);
 }
 
 // The recorder set-up: no drive search starts while its dialog is open.

@@ -94,6 +94,7 @@ private:
     void showExcursions();  // closes the child windows, then opens the excursions window
     void selectPeriodOfAnyRecorder();
     void changeProgramSettings();
+    void showEventJournal();  // closes the child windows, then opens the journal
     void closeProgram();
     void showWindowHelp();    // the guide at the page of the window in front
     void showHelpContents();
@@ -110,6 +111,9 @@ private:
     void showTileArea();
     void showContextButtons(bool listActive);
     RecorderList *activeRecorderList() const;
+    // Hides the tile area and shows the window maximised in its place, as the
+    // active child window.
+    void showOverTileArea(QWidget *window);
     // The preview of the report; a delivery's (id above 0) offers its text export.
     void showReport(DeliveryReport &report, int deliveryId);
     void showChart(chart::ChartData &data);

@@ -110,6 +110,7 @@ TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchSche
         {"closeAction", "Закрой", true},
         {"reportConfigurationAction", "Конфигурация рапорта", true},
         {"programSettingsAction", "Настройки программы", true},
+        {"eventJournalAction", "Журнал событий", true},
     };
     for (const CommandControl &a : actions) {
         EXPECT_EQ(child<QAction>(w, a.name)->text(), QString::fromUtf8(a.text));

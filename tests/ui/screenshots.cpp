@@ -23,6 +23,7 @@
 #include "ui/errorhandler.h"
 #include "ui/excursionswindow.h"
 #include "ui/helpwindow.h"
+#include "ui/journalwindow.h"
 #include "ui/mainwindow.h"
 #include "ui/monthcalendar.h"
 #include "ui/perioddialog.h"
@@ -44,6 +45,7 @@
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
@@ -429,6 +431,27 @@ void saveExcursions(MainWindow &window, const QString &out)
     settle();
 }
 
+// The journal window after the imports: one recorder's events, the import's
+// details, and the check finding a sample changed behind the program's back.
+void saveEventJournal(MainWindow &window, const QString &out)
+{
+    runCommand([] {
+        fb::Query change(dataModule().database, dataModule().editTransaction);
+        change.setSql(QStringLiteral("update POZYCJE set P1 = P1 + 2.5 where ID_REJ = 100245 and DATA = "
+                                     "(select min(DATA) from POZYCJE where ID_REJ = 100245 and DATA > '2024-01-09 12:00:00')"));
+        dataModule().executeAndCommit(change);
+    });
+    window.findChild<QAction *>(QStringLiteral("eventJournalAction"))->trigger();
+    auto *journal = window.findChild<JournalWindow *>();
+    if (!journal)
+        return;
+    auto *recorders = journal->findChild<QComboBox *>(QStringLiteral("recorderBox"));
+    recorders->setCurrentIndex(recorders->findData(100245));
+    journal->findChild<QAbstractButton *>(QStringLiteral("verifyButton"))->click();
+    save(&window, out, QStringLiteral("journal-window.png"));
+    window.closeAllChildWindows();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -575,6 +598,7 @@ int main(int argc, char **argv)
         saveReports(&window, out);
         saveInterruptedReadings(&window, out);
         saveHelpWindow(out);
+        saveEventJournal(window, out);
     }
     runCommand([] { dataModule().database.close(); });
     fb::shutdownClient();
