@@ -4,6 +4,7 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 #include "db/fb.h"
+#include "db/schema.h"
 #include "db/journal.h"
 
 #include <QCoreApplication>
@@ -45,10 +46,7 @@ QString sha256Text(const QByteArray &bytes)
 
 bool evidencePresent(DataModule &dm)
 {
-    fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'MEMORY_IMAGES'"));
-    q.open();
-    return !q.eof();
+    return tableExists(dm, QStringLiteral("MEMORY_IMAGES"));
 }
 
 qint64 recordImport(DataModule &dm, fb::Transaction &tr, const ImportEvidence &evidence)

@@ -4,6 +4,7 @@
 #include "db/datamodule.h"
 #include "db/evidence.h"
 #include "db/fb.h"
+#include "db/schema.h"
 
 #include <QSysInfo>
 
@@ -51,10 +52,7 @@ QString programVersion()
 
 bool journalPresent(DataModule &dm)
 {
-    fb::Query q(dm.database, dm.browseTransaction);
-    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = 'EVENT_JOURNAL'"));
-    q.open();
-    return !q.eof();
+    return tableExists(dm, QStringLiteral("EVENT_JOURNAL"));
 }
 
 bool appendJournalEvent(DataModule &dm, fb::Transaction &tr, const JournalEvent &event)

@@ -116,22 +116,27 @@ const EvidenceStep kEvidenceSteps[] = {
 #undef KRIOTRAKR_INDEX_PROBE
 #undef KRIOTRAKR_TRIGGER_PROBE
 
-// Runs the evidence steps whose probe finds nothing; a failing probe (no such
-// system table: not Firebird) skips its step.
-void upgradeEvidence(DataModule &dm, fb::Query &probeQuery, QVector<UpgradeStep> &ran)
+// True when the probe returns a row, and when it fails (no such system table:
+// not Firebird), so that its step is skipped.
+bool probeFinds(fb::Query &probeQuery, const QString &sql)
 {
-    fb::Query change(dm.database, dm.editTransaction);
+    probeQuery.setSql(sql);
+    try {
+        probeQuery.open();
+        const bool found = !probeQuery.eof();
+        probeQuery.close();
+        return found;
+    } catch (const fb::DbError &) {
+        probeQuery.close();
+        return true;
+    }
+}
+
+// Runs the evidence steps whose probe finds nothing, through `change`.
+void upgradeEvidence(DataModule &dm, fb::Query &probeQuery, fb::Query &change, QVector<UpgradeStep> &ran)
+{
     for (const EvidenceStep &step : kEvidenceSteps) {
-        probeQuery.setSql(QString::fromLatin1(step.probe));
-        bool present = true;
-        try {
-            probeQuery.open();
-            present = !probeQuery.eof();
-            probeQuery.close();
-        } catch (const fb::DbError &) {
-            probeQuery.close();
-        }
-        if (present)
+        if (probeFinds(probeQuery, QString::fromLatin1(step.probe)))
             continue;
         change.setSql(QString::fromLatin1(step.statement));
         ran.push_back({change.sql(), dm.executeAndCommit(change)});
@@ -190,23 +195,14 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
     fb::Transaction indexTransaction(dm.database, {QStringLiteral("concurrency"), QStringLiteral("nowait")});
     fb::Query makeIndex(dm.database, indexTransaction);
     for (const IndexStep &step : kIndexSteps) {
-        probeQuery.setSql(indexProbe(step));
-        // A failing probe (no such system table: not Firebird) also skips the step.
-        bool present = true;
-        try {
-            probeQuery.open();
-            present = !probeQuery.eof();
-            probeQuery.close();
-        } catch (const fb::DbError &) {
-            probeQuery.close();
-        }
-        if (present)
+        if (probeFinds(probeQuery, indexProbe(step)))
             continue;
         makeIndex.setSql(QString::fromLatin1(step.statement));
         const bool done = dm.executeAndCommit(makeIndex);
         ran.push_back({makeIndex.sql(), done});
     }
-    upgradeEvidence(dm, probeQuery, ran);
+    // The evidence waits for no one either: a table in use makes its trigger at the next start.
+    upgradeEvidence(dm, probeQuery, makeIndex, ran);
     // The journal tells every upgrade that changed something, once it has a journal.
     QStringList statements;
     for (const UpgradeStep &step : ran)
@@ -215,4 +211,13 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm)
     if (!statements.isEmpty())
         recordJournalEvent(dm, {eventkind::SchemaUpgraded, 0, 0, statements.join(QLatin1Char('\n'))});
     return ran;
+}
+
+bool tableExists(DataModule &dm, const QString &table)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select 1 from RDB$RELATIONS where RDB$RELATION_NAME = :NAME"));
+    q.param(u"NAME").setString(table);
+    q.open();
+    return !q.eof();
 }

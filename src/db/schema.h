@@ -17,3 +17,6 @@ struct UpgradeStep {
 // statement does not stop the run; an error starting the edit transaction (no
 // connection) is not caught.
 QVector<UpgradeStep> upgradeSchema(DataModule &dm);
+
+// True when the database has a table of that name (upper case, as stored).
+bool tableExists(DataModule &dm, const QString &table);

@@ -53,12 +53,17 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
             {QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'R1')"),
              QStringLiteral("insert into POZYCJE (ID_REJ, DATA, P1) values (1, '2024-05-01 10:00:00', 4.5)")});
     const QStringList ran = statements(upgradeSchema(dm));
-    ASSERT_EQ(ran.size(), 19);
+    ASSERT_EQ(ran.size(), 28);
     EXPECT_TRUE(ran[0].startsWith(QStringLiteral("create table WYDRUKI (  NR INTEGER not null,")));
     EXPECT_EQ(ran[4], QStringLiteral("alter table REJESTRATORY add  NAZWAK3 VARCHAR(100)"));
     EXPECT_EQ(ran[12], QStringLiteral("alter table POZYCJE add  DRZWI4 INTEGER"));
     EXPECT_TRUE(ran[13].startsWith(QStringLiteral("create table DELIVERY_SUMMARIES (ID_DOSTAWY INTEGER not null,")));
-    EXPECT_EQ(ran.mid(14), kIndexStatements);
+    EXPECT_EQ(ran.mid(14, 5), kIndexStatements);
+    // Then the evidence: images, journal, their sequences and index, the
+    // exception and the triggers that keep both append-only.
+    EXPECT_TRUE(ran[19].startsWith(QStringLiteral("create table MEMORY_IMAGES (")));
+    EXPECT_TRUE(ran[22].startsWith(QStringLiteral("create table EVENT_JOURNAL (")));
+    EXPECT_TRUE(ran[27].startsWith(QStringLiteral("create or alter trigger EVENT_JOURNAL_PERMANENT")));
 
     fb::Query readRows{dm.database, dm.browseTransaction};
     readRows.setSql(QStringLiteral("select * from REJESTRATORY"));
@@ -72,7 +77,7 @@ TEST_P(Upgrade, BaseTablesOnlyGetEverythingAndExistingRowsGetNull)
     EXPECT_TRUE(readRows.field(u"DRZWI4").isNull());
     EXPECT_FALSE(readPrintoutHeader(dm).has_value());  // the new table is there, empty
 
-    // Up to date now: all nineteen probes succeed, nothing runs.
+    // Up to date now: every probe succeeds, nothing runs.
     EXPECT_TRUE(upgradeSchema(dm).isEmpty());
 }
 
@@ -96,8 +101,8 @@ TEST_P(Upgrade, RefusedStatementsDoNotStopTheRest)
     // No REJESTRATORY table: its nine columns cannot be added, the rest still is.
     prepare(TestDatabase::BaseTables, {QStringLiteral("drop table REJESTRATORY")});
     const QVector<UpgradeStep> ran = upgradeSchema(dm);
-    ASSERT_EQ(ran.size(), 19);
-    for (int i = 0; i < 19; ++i)
+    ASSERT_EQ(ran.size(), 28);
+    for (int i = 0; i < 28; ++i)
         EXPECT_EQ(ran[i].done, i == 0 || i >= 10) << ran[i].statement.toStdString();
     EXPECT_FALSE(dm.editTransaction.active());
     fb::Query readNewColumn{dm.database, dm.browseTransaction};

@@ -182,6 +182,20 @@ TEST(ConfigBlock, EditingOneFieldChangesOnlyThatFieldAndTheCheckWord)
     }
 }
 
+// What the journal records of a configuration sent: the fields changed, old
+// and new, the check word left out.
+TEST(ConfigBlock, ChangedFieldsNameOnlyTheEditedOnes)
+{
+    const HeaderBlock header(recorderHeaderBytes());
+    EXPECT_TRUE(changedFields(header, buildConfigBlock(header, settingsFromHeader(header))).isEmpty());
+    const HeaderBlock edited(withEdits(header, {{"AlarmMax3", "-18.5"}, {"DoorName4", "Rear"}}));
+    const QString oldMax = header.displayValue(*findHeaderField(QStringLiteral("AlarmMax3")));
+    const QString oldDoor = header.displayValue(*findHeaderField(QStringLiteral("DoorName4")));
+    EXPECT_EQ(changedFields(header, edited),
+              (QStringList{QStringLiteral("AlarmMax3: %1 -> -18.5").arg(oldMax),
+                           QStringLiteral("DoorName4: %1 -> Rear").arg(oldDoor)}));
+}
+
 TEST(ConfigBlock, SettingsAreReadAsTheSetupShowsThem)
 {
     QByteArray b = recorderHeaderBytes();
