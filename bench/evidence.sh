@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Evidence benchmark: the check of a year of one-minute samples of one recorder
+# against its original memory (kriotrakr-cli verify) next to the import of the
+# same image, side by side on the embedded engine; and the bytes the kept images
+# take per sample and per weekly read-out, for a fleet's yearly cost.
+# Goal: verify within 2x the import of its image.
+# Needs: hyperfine; run from anywhere after a build.
+#   bash bench/evidence.sh          RUNS=N sets the runs per measurement (3)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cli=$root/build/bin/kriotrakr-cli
+work=$(mktemp -d /tmp/kriotrakr-bench-evidence.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kriotrakr-firebird-$(id -u)}
+runs=${RUNS:-3}
+
+median() { awk -F, 'NR == 2 { printf "%.3f", $4 }' "$1"; }
+# stored IMAGE: imports it into a fresh database and prints "samples stored-bytes image-bytes".
+stored() {
+  local db=$work/size.fdb
+  rm -f "$db"
+  "$cli" --database "$db" init-db >/dev/null
+  "$cli" --database "$db" import --register "$1" >/dev/null
+  "$cli" --database "$db" journal | awk -F'\t' '$3 == "import" {
+    n = split($9, f, "; ");
+    for (i = 1; i <= n; i++) { split(f[i], kv, "="); v[kv[1]] = kv[2] }
+    print v["SAMPLES_ADDED"], v["IMAGE_STORED"], v["IMAGE_SIZE"] }'
+}
+
+# A year of one-minute samples: 527,040 records in a 32 MiB memory.
+"$cli" simulate "$work/year.bin" --serial 778 --days 366 --interval-s 60 --size 33554432 --seed 1
+db=$work/bench.fdb
+fresh="rm -f '$db'; '$cli' --database '$db' init-db >/dev/null 2>&1"
+hyperfine --runs "$runs" --prepare "$fresh" --export-csv "$work/import.csv" \
+  "$cli --database $db import --register $work/year.bin" >/dev/null
+# The database of the last import run stays for the check.
+hyperfine --runs "$runs" --export-csv "$work/verify.csv" "$cli --database $db verify --recorder 778" >/dev/null
+i=$(median "$work/import.csv"); v=$(median "$work/verify.csv")
+ratio=$(awk -v a="$v" -v b="$i" 'BEGIN { printf "%.2f", a / b }')
+echo "median of $runs runs, a year of one-minute samples (32 MiB image), embedded engine"
+printf 'import %7.3f s   verify %7.3f s   ratio %5.2f (goal: at most 2.00)\n' "$i" "$v" "$ratio"
+
+echo "stored bytes of the kept images (zlib):"
+read -r ys yb yi < <(stored "$work/year.bin")
+printf '  year of 1-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
+  "$ys" "$yi" "$yb" "$(awk -v b="$yb" -v s="$ys" 'BEGIN { printf "%.2f", b / s }')"
+"$cli" simulate "$work/week.bin" --serial 779 --days 7 --interval-s 300 --seed 2
+read -r ws wb wi < <(stored "$work/week.bin")
+printf '  week of 5-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
+  "$ws" "$wi" "$wb" "$(awk -v b="$wb" -v s="$ws" 'BEGIN { printf "%.2f", b / s }')"
+"$cli" simulate "$work/week1.bin" --serial 780 --days 7 --interval-s 60 --seed 3
+read -r ms mb mi < <(stored "$work/week1.bin")
+printf '  week of 1-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
+  "$ms" "$mi" "$mb" "$(awk -v b="$mb" -v s="$ms" 'BEGIN { printf "%.2f", b / s }')"
+awk -v w="$wb" -v m="$mb" 'BEGIN {
+  printf "fleet of 1,000 recorders read out weekly, a year (52 images each): %.2f GB at 5-minute, %.2f GB at 1-minute samples\n",
+         1000 * 52 * w / 1e9, 1000 * 52 * m / 1e9 }'
+
+if awk -v r="$ratio" 'BEGIN { exit !(r <= 2.0) }'; then
+  echo "verdict: verify within 2x the import: met ($ratio)"
+else
+  echo "verdict: verify within 2x the import: MISSED ($ratio)"
+  exit 1
+fi
