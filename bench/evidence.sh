@@ -19,7 +19,7 @@ median() { awk -F, 'NR == 2 { printf "%.3f", $4 }' "$1"; }
 stored() {
   local db=$work/size.fdb
   rm -f "$db"
-  "$cli" --database "$db" init-db >/dev/null
+  "$cli" --database "$db" init-db >/dev/null 2>&1
   "$cli" --database "$db" import --register "$1" >/dev/null
   "$cli" --database "$db" journal | awk -F'\t' '$3 == "import" {
     n = split($9, f, "; ");
@@ -52,9 +52,14 @@ printf '  week of 5-minute samples:  %8d samples  image %9d B  stored %9d B  %6.
 read -r ms mb mi < <(stored "$work/week1.bin")
 printf '  week of 1-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
   "$ms" "$mi" "$mb" "$(awk -v b="$mb" -v s="$ms" 'BEGIN { printf "%.2f", b / s }')"
-awk -v w="$wb" -v m="$mb" 'BEGIN {
-  printf "fleet of 1,000 recorders read out weekly, a year (52 images each): %.2f GB at 5-minute, %.2f GB at 1-minute samples\n",
-         1000 * 52 * w / 1e9, 1000 * 52 * m / 1e9 }'
+# A recorder whose memory is not cleared at a read-out gives a full image every week.
+"$cli" simulate "$work/full.bin" --serial 781 --days 400 --interval-s 300 --seed 4
+read -r fs fb fi < <(stored "$work/full.bin")
+printf '  full 2 MiB memory, 5-min:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
+  "$fs" "$fi" "$fb" "$(awk -v b="$fb" -v s="$fs" 'BEGIN { printf "%.2f", b / s }')"
+awk -v w="$wb" -v m="$mb" -v f="$fb" 'BEGIN {
+  printf "fleet of 1,000 recorders read out weekly, a year (52 images each): %.2f GB (a week of 5-minute samples an image), %.2f GB (1-minute), %.2f GB (a full 2 MiB memory every week)\n",
+         1000 * 52 * w / 1e9, 1000 * 52 * m / 1e9, 1000 * 52 * f / 1e9 }'
 
 if awk -v r="$ratio" 'BEGIN { exit !(r <= 2.0) }'; then
   echo "verdict: verify within 2x the import: met ($ratio)"

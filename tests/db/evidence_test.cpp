@@ -25,14 +25,14 @@ constexpr int kSerial = 4711;
 
 class EvidenceTest : public testsupport::DatabaseTest {
 protected:
-    // Writes a simulated image of kSerial (two days of 5-minute samples) and
-    // returns its path.
-    QString simulatedImage(const QString &name = QStringLiteral("dump0.bin"), qint64 days = 2)
+    // Writes dump0.bin, a simulated image of kSerial (two days of 5-minute
+    // samples), and returns its path.
+    QString simulatedImage()
     {
         SimulatorOptions options;
         options.serial = kSerial;
-        options.days = days;
-        const QString path = db->folder() + QLatin1Char('/') + name;
+        options.days = 2;
+        const QString path = db->folder() + QStringLiteral("/dump0.bin");
         testsupport::writeFile(path, simulateImage(options));
         return path;
     }
@@ -142,7 +142,7 @@ TEST_P(EvidenceTest, TheCheckFindsEveryChangedRow)
              .arg(inserted),
          VerifyFinding::Row::Sample, VerifyFinding::Status::Unbacked, inserted, "no stored image"},
         {"changed delivery end",
-         QStringLiteral("update DOSTAWY set DATA_KONIEC = DATA_KONIEC + 1 where ID_DOSTAWY = %1").arg(closed.id),
+         QStringLiteral("update DOSTAWY set DATA_KONIEC = DATA_KONIEC - 1 where ID_DOSTAWY = %1").arg(closed.id),
          VerifyFinding::Row::Delivery, VerifyFinding::Status::Differs, deliveryStart, "DATA_KONIEC stored"},
     };
     for (const Case &c : cases) {
@@ -156,7 +156,8 @@ TEST_P(EvidenceTest, TheCheckFindsEveryChangedRow)
         EXPECT_EQ(f.recorder, kSerial);
         EXPECT_EQ(f.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), c.time);
         EXPECT_TRUE(f.detail.contains(QLatin1String(c.detail))) << f.detail.toStdString();
-        // Importing the image again mends a deleted sample only; the others stay found.
+        // Importing the image again mends a deleted sample only (an end moves only
+        // earlier, so an end moved earlier stays); the others stay found.
         import(db->folder() + QStringLiteral("/dump0.bin"));
         const VerifyResult after = verifyAll();
         EXPECT_EQ(after.findings.size(), c.status == VerifyFinding::Status::Missing ? 0 : 1);
@@ -166,7 +167,7 @@ TEST_P(EvidenceTest, TheCheckFindsEveryChangedRow)
         else if (c.status == VerifyFinding::Status::Unbacked)
             db->exec({QStringLiteral("delete from POZYCJE where ID_REJ = %1 and DATA = '%2'").arg(kSerial).arg(inserted)});
         else if (c.row == VerifyFinding::Row::Delivery)
-            db->exec({QStringLiteral("update DOSTAWY set DATA_KONIEC = DATA_KONIEC - 1 where ID_DOSTAWY = %1").arg(closed.id)});
+            db->exec({QStringLiteral("update DOSTAWY set DATA_KONIEC = DATA_KONIEC + 1 where ID_DOSTAWY = %1").arg(closed.id)});
         EXPECT_TRUE(verifyAll().allConfirmed());
     }
     // A period check sees only its own rows.
@@ -193,8 +194,8 @@ TEST_P(EvidenceTest, RowsImportedBeforeTheTablesExistedAreUnbacked)
         EXPECT_EQ(f.status, VerifyFinding::Status::Unbacked);
     EXPECT_FALSE(result.image.has_value());
 
-    // The image of three days holds the first two days too: all confirmed.
-    import(simulatedImage(QStringLiteral("dump1.bin"), 3));
+    // The same image imported now is kept, and confirms every row.
+    import(db->folder() + QStringLiteral("/dump0.bin"));
     EXPECT_TRUE(verifyAll().allConfirmed());
     // The upgrade that made the tables is in the journal.
     const QVector<JournalEntry> upgrades = events(eventkind::SchemaUpgraded);

@@ -68,8 +68,10 @@ TEST_P(JournalWindowTest, ListsEventsChecksAndPointsAtAChangedSample)
     EXPECT_EQ(journal()->windowTitle(), QStringLiteral("Журнал событий"));
     EXPECT_FALSE(child<QScrollArea>(*window, "tileArea")->isVisible());
 
-    // Newest first: the second registration, the import, the first registration.
-    ASSERT_EQ(table("eventTable")->rowCount(), 3);
+    // Newest first: the second registration, the import, the first registration,
+    // the upgrade that made the test's database.
+    ASSERT_EQ(table("eventTable")->rowCount(), 4);
+    EXPECT_EQ(cell("eventTable", 3, 1), QStringLiteral("Схема базы обновлена"));
     EXPECT_EQ(cell("eventTable", 0, 1), QStringLiteral("Регистратор зарегистрирован"));
     EXPECT_EQ(cell("eventTable", 0, 2), QStringLiteral("12"));
     EXPECT_EQ(cell("eventTable", 1, 1), QStringLiteral("Импорт"));
