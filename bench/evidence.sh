@@ -40,23 +40,23 @@ ratio=$(awk -v a="$v" -v b="$i" 'BEGIN { printf "%.2f", a / b }')
 echo "median of $runs runs, a year of one-minute samples (32 MiB image), embedded engine"
 printf 'import %7.3f s   verify %7.3f s   ratio %5.2f (goal: at most 2.00)\n' "$i" "$v" "$ratio"
 
+# size LABEL IMAGE: prints the image's samples, size and stored bytes; sets $stored_bytes.
+size() {
+  local s b i
+  read -r s b i < <(stored "$2")
+  stored_bytes=$b
+  printf '  %-26s %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
+    "$1" "$s" "$i" "$b" "$(awk -v b="$b" -v s="$s" 'BEGIN { printf "%.2f", b / s }')"
+}
 echo "stored bytes of the kept images (zlib):"
-read -r ys yb yi < <(stored "$work/year.bin")
-printf '  year of 1-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
-  "$ys" "$yi" "$yb" "$(awk -v b="$yb" -v s="$ys" 'BEGIN { printf "%.2f", b / s }')"
+size "year of 1-minute samples:" "$work/year.bin"
 "$cli" simulate "$work/week.bin" --serial 779 --days 7 --interval-s 300 --seed 2
-read -r ws wb wi < <(stored "$work/week.bin")
-printf '  week of 5-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
-  "$ws" "$wi" "$wb" "$(awk -v b="$wb" -v s="$ws" 'BEGIN { printf "%.2f", b / s }')"
+size "week of 5-minute samples:" "$work/week.bin"; wb=$stored_bytes
 "$cli" simulate "$work/week1.bin" --serial 780 --days 7 --interval-s 60 --seed 3
-read -r ms mb mi < <(stored "$work/week1.bin")
-printf '  week of 1-minute samples:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
-  "$ms" "$mi" "$mb" "$(awk -v b="$mb" -v s="$ms" 'BEGIN { printf "%.2f", b / s }')"
+size "week of 1-minute samples:" "$work/week1.bin"; mb=$stored_bytes
 # A recorder whose memory is not cleared at a read-out gives a full image every week.
 "$cli" simulate "$work/full.bin" --serial 781 --days 400 --interval-s 300 --seed 4
-read -r fs fb fi < <(stored "$work/full.bin")
-printf '  full 2 MiB memory, 5-min:  %8d samples  image %9d B  stored %9d B  %6.2f B/sample\n' \
-  "$fs" "$fi" "$fb" "$(awk -v b="$fb" -v s="$fs" 'BEGIN { printf "%.2f", b / s }')"
+size "full 2 MiB memory, 5-min:" "$work/full.bin"; fb=$stored_bytes
 awk -v w="$wb" -v m="$mb" -v f="$fb" 'BEGIN {
   printf "fleet of 1,000 recorders read out weekly, a year (52 images each): %.2f GB (a week of 5-minute samples an image), %.2f GB (1-minute), %.2f GB (a full 2 MiB memory every week)\n",
          1000 * 52 * w / 1e9, 1000 * 52 * m / 1e9, 1000 * 52 * f / 1e9 }'
