@@ -31,7 +31,7 @@ TEST(CliInitDb, CreatesTheDirectModeDatabaseOnceAndChangesNothingAfter)
     // private folder, so the embedded engine takes the file over.
     const auto first = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
     ASSERT_EQ(first.status, 0) << first.err.constData();
-    EXPECT_EQ(lines(first.out).size(), 19);
+    EXPECT_EQ(lines(first.out).size(), 28);
     EXPECT_TRUE(QFile::exists(data + QStringLiteral("/KRIOTRAKR.GDB")));
 
     const auto second = runCli({QStringLiteral("--data-dir"), data, QStringLiteral("init-db")}, serverEnv());
@@ -95,7 +95,7 @@ TEST_P(CliDatabase, UpgradePrintsWhatRan)
     const auto first = runCli(args, serverEnv());
     ASSERT_EQ(first.status, 0) << first.err.constData();
     const QStringList ran = lines(first.out);
-    ASSERT_EQ(ran.size(), 19);
+    ASSERT_EQ(ran.size(), 28);
     EXPECT_EQ(ran[1], QStringLiteral("alter table REJESTRATORY add  TYP_REJ VARCHAR(50)"));
     const auto second = runCli(args, serverEnv());
     EXPECT_EQ(second.status, 0);
