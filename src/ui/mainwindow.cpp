@@ -570,9 +570,6 @@ void MainWindow::showHelpContents()
     openHelp(HelpWindow::ContentsPage);
 }
 
-// Samples fetched at a time while the preview shows the first pages.
-constexpr int kPreviewBatch = 5000;
-
 void MainWindow::editPrintHeader()
 {
     ::editPrintHeader(this);
@@ -581,7 +578,7 @@ void MainWindow::editPrintHeader()
 void MainWindow::showReport(DeliveryReport &report, int deliveryId)
 {
     ReportPreview preview(
-        report.layout(), [&report] { return report.fetchMore(kPreviewBatch); }, report.texts().documentTitle, this);
+        report.layout(), [&report] { return report.fetchMore(ReportPreview::kFetchBatch); }, report.texts().documentTitle, this);
     if (deliveryId > 0)
         preview.setTextExport([this, deliveryId] { exportDeliveryText(deliveryId); });
     preview.setWindowState(Qt::WindowMaximized);

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -332,7 +334,7 @@ ReportPreview::ReportPreview(report::Layout &layout, std::function<bool()> fetch
     m_fetchTimer = new QTimer(this);
     m_fetchTimer->setInterval(0);
     connect(m_fetchTimer, &QTimer::timeout, this, commandSlot([this] {
-                if (!fetchBatch())
+                if (!fetchFor(kFetchTickMs))
                     m_fetchTimer->stop();
             }));
     pageCountChanged();
@@ -342,13 +344,17 @@ ReportPreview::ReportPreview(report::Layout &layout, std::function<bool()> fetch
     m_view->setFocus();
 }
 
-bool ReportPreview::fetchBatch()
+bool ReportPreview::fetchFor(qint64 budgetMs)
 {
     if (!m_fetchMore)
         return false;
-    bool more = false;
+    QElapsedTimer clock;
+    clock.start();
+    bool more = true;
     try {
-        more = m_fetchMore();
+        do
+            more = m_fetchMore();
+        while (more && clock.elapsed() < budgetMs);
     } catch (...) {
         m_fetchMore = nullptr;  // the rows fetched so far stay on show
         pageCountChanged();
@@ -365,8 +371,7 @@ void ReportPreview::fetchAll()
     if (!m_fetchMore)
         return;
     const WaitCursor wait;
-    while (fetchBatch()) {
-    }
+    fetchFor(std::numeric_limits<qint64>::max());
     m_fetchTimer->stop();
 }
 

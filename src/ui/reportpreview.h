@@ -76,12 +76,18 @@ private:
 class ReportPreview : public QDialog {
     Q_OBJECT
 public:
-    // fetchMore fetches a further batch of rows and updates the layout; false
-    // once every row is in (none: every row is in already).
+    // fetchMore fetches a further batch of rows (kFetchBatch of them) and updates
+    // the layout; false once every row is in (none: every row is in already).
     ReportPreview(report::Layout &layout, std::function<bool()> fetchMore, const QString &title,
                   QWidget *parent = nullptr);
     // Offers the text export of the report's delivery (a period has none).
     void setTextExport(std::function<void()> exportText);
+
+    // Rows a call of fetchMore fetches: a few milliseconds' worth, so that the
+    // background fetch of each pass of the event loop, about kFetchTickMs, plus
+    // one batch stay within a frame and the pages scroll smoothly meanwhile.
+    static constexpr int kFetchBatch = 500;
+    static constexpr qint64 kFetchTickMs = 8;
 
     PageView *pageView() const { return m_view; }
     // Fetches what is still missing.
@@ -112,7 +118,9 @@ protected:
 
 private:
     bool pageKey(int key);
-    bool fetchBatch();
+    // Fetches batches until every row is in or budgetMs have passed (at least
+    // one batch); false once every row is in.
+    bool fetchFor(qint64 budgetMs);
     void pageCountChanged();
     void zoomChosen(int index);
     void showZoom(double factor);
