@@ -14,8 +14,11 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -141,7 +144,7 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     m_summaryTimer->setSingleShot(true);
     m_summaryTimer->setInterval(150);
     connect(m_summaryTimer, &QTimer::timeout, this,
-            [this] { showSummary(plot->xAxis->range().lower, plot->xAxis->range().upper); });
+            [this] { summarizeInBackground(plot->xAxis->range().lower, plot->xAxis->range().upper); });
     connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), m_summaryTimer,
             qOverload<>(&QTimer::start));
     showSummary(chart::axisTime(plot->chart().from), chart::axisTime(plot->chart().to));
@@ -309,16 +312,47 @@ void ChartWindow::showPrintPreview()
     preview.exec();
 }
 
-void ChartWindow::showSummary(double fromSecs, double toSecs)
+namespace {
+
+// The summary of the samples whose time lies from `fromSecs` to `toSecs` (axis seconds).
+SampleSummary summaryOfRange(const QVector<SampleReading> &samples, double fromSecs, double toSecs)
 {
     const auto before = [](const SampleReading &s, double t) { return s.time.toMSecsSinceEpoch() < t * 1000; };
     const auto after = [](double t, const SampleReading &s) { return t * 1000 < s.time.toMSecsSinceEpoch(); };
-    const SampleReading *begin = m_samples.constData();
-    const SampleReading *end = begin + m_samples.size();
+    const SampleReading *begin = samples.constData();
+    const SampleReading *end = begin + samples.size();
     const SampleReading *first = std::lower_bound(begin, end, fromSecs, before);
     const SampleReading *last = std::upper_bound(first, end, toSecs, after);
-    const SampleSummary summary = summarizeSamples(first, last);
+    return summarizeSamples(first, last);
+}
 
+} // namespace
+
+void ChartWindow::showSummary(double fromSecs, double toSecs)
+{
+    ++m_summaryRequest;  // a summary still computing in the background is out of date
+    showSummaryOf(summaryOfRange(m_samples, fromSecs, toSecs));
+}
+
+// A year in view takes tens of milliseconds to summarise: a thread of its own does
+// it on a shared copy of the samples (they never change), and the newest request's
+// result is shown when it comes.
+void ChartWindow::summarizeInBackground(double fromSecs, double toSecs)
+{
+    const quint64 request = ++m_summaryRequest;
+    auto result = std::make_shared<SampleSummary>();
+    QThread *worker = QThread::create(
+        [samples = m_samples, fromSecs, toSecs, result] { *result = summaryOfRange(samples, fromSecs, toSecs); });
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this, request, result] {
+        if (request == m_summaryRequest)
+            showSummaryOf(*result);
+    });
+    worker->start(QThread::LowPriority);
+}
+
+void ChartWindow::showSummaryOf(const SampleSummary &summary)
+{
     QString html = QStringLiteral("<table cellspacing=0 cellpadding=1><tr><th align=left>Датчик</th>"
                                   "<th>&nbsp;Измерений</th><th>&nbsp;Минимум</th><th>&nbsp;Максимум</th>"
                                   "<th>&nbsp;Среднее</th><th>&nbsp;СКТ</th><th>&nbsp;Выше нормы</th>"

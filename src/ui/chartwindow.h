@@ -35,8 +35,9 @@ public:
     QPushButton *previewButton;
     QPushButton *wholeRangeButton;
     // The summary of the samples in the visible time range, under the chart;
-    // recomputed shortly after the user zooms or pans.
+    // recomputed shortly after the user zooms or pans, off the window's thread.
     QLabel *summaryLabel;
+    // Shows the summary of a time range at once.
     void showSummary(double fromSecs, double toSecs);
 
     // The read-out at a pixel position of the plot, as the resting mouse runs it.
@@ -56,10 +57,13 @@ private:
     void showProbe(int k, bool shown);
     void placeMarkers();
     void showPrintPreview();
+    void summarizeInBackground(double fromSecs, double toSecs);
+    void showSummaryOf(const SampleSummary &summary);
 
     QTimer *m_readOutTimer;
     QTimer *m_summaryTimer;
     QVector<SampleReading> m_samples;
+    quint64 m_summaryRequest = 0;  // the newest summary asked for; older results are dropped
     std::array<QString, 4> m_doorNames;
     QPointF m_mousePosition;
     bool m_readOutBusy = false;
