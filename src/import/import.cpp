@@ -24,8 +24,10 @@
 
 namespace {
 
-constexpr qint64 kBatchRecords = 16384;  // records examined between two commits at most
-constexpr qint64 kBatchMs = 1000;        // time between two commits at most
+// Records examined between two commits at most. Counted in records, not time: a
+// busy machine would otherwise commit more often, and every commit costs the
+// engine a synchronous write of its pages.
+constexpr qint64 kBatchRecords = 65536;
 constexpr qint64 kProgressMs = 50;
 constexpr int kMaxAttempts = 1000;       // of one batch, each after a conflict with another import
 
@@ -129,8 +131,8 @@ ImportSummary Importer::run()
     return m_sum;
 }
 
-// One batch: the records from `first` up to `last`, or until about a second
-// has passed or the caller cancels; m_walked is where it ended. The batch is
+// One batch: the records from `first` up to `last`, or until the caller
+// cancels; m_walked is where it ended. The batch is
 // examined first as committed, without a lock: when all of it is stored (a
 // re-import) nothing more is needed. Otherwise it is examined again in one
 // transaction under the recorder's lock and its changes are committed. A batch
@@ -175,17 +177,12 @@ void Importer::loadDeliveries(DeliveryBook &book, fb::Transaction &tr)
 
 // Examines the records from `first` to `last`: new samples into `samples`,
 // starts and ends into the book. The first pass of a batch also reports
-// progress, asks whether to cancel and ends after about a second; it returns
-// where it ended.
+// progress and asks whether to cancel; it returns where it ended.
 qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples)
 {
     const qint64 total = m_image.recordCount() * RecordSize;
     std::unordered_set<qint64> stored = storedTimes(first, last);
-    QElapsedTimer clock;
-    clock.start();
     for (qint64 i = first; i < last; ++i) {
-        if (firstPass && i > first && (i & 63) == 0 && clock.elapsed() >= kBatchMs)
-            return i;
         if (firstPass && m_cb.progress && (i & 63) == 0 && m_progressClock.elapsed() >= kProgressMs) {
             m_cb.progress(i * RecordSize, total);
             m_progressClock.restart();
