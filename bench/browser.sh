@@ -9,7 +9,7 @@
 # Day page: the delivery browser opens a day of 20 deliveries of 1,440 samples
 # each (20 recorders, one sample a minute); from the click to the first paint
 # with the cards empty (goal: at once) and to the last card's chart drawn (goal:
-# within one second).
+# within one second). Ends with a verdict per goal; exits 1 when one is missed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin
@@ -17,13 +17,15 @@ work=$(mktemp -d /tmp/kriotrakr-browser-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kriotrakr-firebird-$(id -u)}
 runs=${RUNS:-5}
+# The worst exit status: 1 a goal missed, 2 a failure.
 status=0
+worst() { [ "$1" -le "$status" ] || status=$1; }
 
 echo "== calendars: year view and month view"
 mkdir -p "$work/calendars"
-"$bin/kriotrakr-browser-bench" "$work/calendars" "$runs" || status=1
+"$bin/kriotrakr-browser-bench" "$work/calendars" "$runs" || worst $?
 
 echo "== day page: 20 deliveries of 1,440 samples each, offscreen"
-QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-bench-daypage" "$runs" || status=1
+QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-bench-daypage" "$runs" || worst $?
 
 exit $status

@@ -4,13 +4,16 @@
 // query per day), on the same database in the same run.
 //   kriotrakr-browser-bench FOLDER [RUNS]
 // creates FOLDER/browser.fdb (embedded engine) with 10 years of 5 deliveries a
-// day spread over 4 recorders, then prints the medians and their ratios.
+// day spread over 4 recorders, then prints the medians of the two ways measured
+// in turn, their ratios and a verdict per goal; exits 1 when a goal is missed, 2
+// when the two ways disagree or the database cannot be made.
 #include "core/calendar.h"
 #include "core/walltime.h"
 #include "db/connection.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
 #include "db/schema.h"
+#include "verdict.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,12 +98,36 @@ void fillGrouped(DataModule &dm, int year, int firstMonth, int lastMonth, int fi
     }
 }
 
-// The day-by-day walk: a count query per day (its statement prepared once per
-// month page), and for durations the day's deliveries read and summed.
+// The number of deliveries starting within a period, one query per call: the
+// day-by-day way of counting that the grouped reading replaces, its statement
+// prepared once per month page.
+class DayCounter {
+public:
+    DayCounter(DataModule &dm, int filter) : m_count(dm.database, dm.browseTransaction)
+    {
+        m_count.setSql(QStringLiteral("select count(*) as ILE from DOSTAWY where DATA_START between :S and :E") +
+                       (filter > 0 ? QStringLiteral(" and NR_REJ = %1").arg(filter) : QString()));
+    }
+    int count(const QDateTime &from, const QDateTime &to)
+    {
+        m_count.param(u"S").setDateTime(from);
+        m_count.param(u"E").setDateTime(to);
+        m_count.open();
+        const int n = m_count.field(u"ILE").toInt();
+        m_count.close();
+        return n;
+    }
+
+private:
+    fb::Query m_count;
+};
+
+// The day-by-day walk: a count query per day, and for durations the day's
+// deliveries read and summed.
 void fillWalked(DataModule &dm, int year, int firstMonth, int lastMonth, int filter, bool durations, Page &page)
 {
     for (int m = firstMonth; m <= lastMonth; ++m) {
-        DeliveryCounter counter(dm, filter);
+        DayCounter counter(dm, filter);
         const auto cells = monthCells(year, m);
         for (const CalendarCell &c : cells) {
             if (!c.inMonth)
@@ -119,40 +146,52 @@ void fillWalked(DataModule &dm, int year, int firstMonth, int lastMonth, int fil
     }
 }
 
-using Fill = std::function<void(DataModule &, int, int, int, int, bool, Page &)>;
-
-// Median milliseconds of `runs` fillings (after one unmeasured), and the page.
-double measure(DataModule &dm, const Fill &fill, int runs, int year, int firstMonth, int lastMonth, int filter,
-               bool durations, Page &page)
+double median(std::vector<double> v)
 {
-    fill(dm, year, firstMonth, lastMonth, filter, durations, page);
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        Page p;
-        QElapsedTimer t;
-        t.start();
-        fill(dm, year, firstMonth, lastMonth, filter, durations, p);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
-bool compare(DataModule &dm, const char *what, int runs, int year, int firstMonth, int lastMonth, int filter,
-             bool durations)
+double elapsedMs(const std::function<void()> &work)
+{
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Both ways side by side: one unmeasured filling of each, then `runs` rounds of
+// the two in turn; the ratio of their medians against the goal. False when the
+// two ways fill different pages.
+bool compare(DataModule &dm, Verdicts &verdicts, const char *what, int runs, int year, int firstMonth,
+             int lastMonth, int filter, bool durations)
 {
     Page grouped, walked;
-    const double g = measure(dm, fillGrouped, runs, year, firstMonth, lastMonth, filter, durations, grouped);
-    const double w = measure(dm, fillWalked, runs, year, firstMonth, lastMonth, filter, durations, walked);
-    const double ratio = g / w;
-    std::printf("%-34s %-14s grouped %8.2f ms   per-day walk %8.2f ms   ratio %.3f (goal <= 0.100) %s\n", what,
-                filter > 0 ? QStringLiteral("recorder %1").arg(filter).toUtf8().constData() : "all recorders", g, w,
-                ratio, ratio <= 0.1 ? "ok" : "MISSED");
+    fillGrouped(dm, year, firstMonth, lastMonth, filter, durations, grouped);
+    fillWalked(dm, year, firstMonth, lastMonth, filter, durations, walked);
+    std::vector<double> g, w;
+    for (int i = 0; i < runs; ++i) {
+        Page p, q;
+        g.push_back(elapsedMs([&] { fillGrouped(dm, year, firstMonth, lastMonth, filter, durations, p); }));
+        w.push_back(elapsedMs([&] { fillWalked(dm, year, firstMonth, lastMonth, filter, durations, q); }));
+    }
+    const double ratio = median(g) / median(w);
+    const QByteArray who = filter > 0 ? QStringLiteral("recorder %1").arg(filter).toUtf8() : "all recorders";
+    std::printf("%-30s %-14s grouped %8.2f ms   per-day walk %8.2f ms   ratio %.3f\n", what, who.constData(),
+                median(g), median(w), ratio);
+    const QByteArray goal = QByteArray(what) + ", " + who + ": grouped at most 0.100 of the per-day walk";
+    verdicts.judge(ratio <= 0.1, goal.constData(), "%.3f (%.2f ms against %.2f ms)", ratio, median(g), median(w));
     if (grouped != walked) {
         std::printf("  the two ways disagree\n");
         return false;
     }
-    return ratio <= 0.1;
+    return true;
+}
+
+int countAll(DataModule &dm)
+{
+    DayCounter counter(dm, 0);
+    return counter.count(wallTime(QDate(1900, 1, 1), QTime(0, 0)), wallTime(QDate(2100, 1, 1), QTime(0, 0)));
 }
 
 } // namespace
@@ -177,21 +216,23 @@ int main(int argc, char **argv)
             QElapsedTimer t;
             t.start();
             generate(dm);
-            const int n = countDeliveries(dm, wallTime(QDate(1900, 1, 1), QTime(0, 0)), wallTime(QDate(2100, 1, 1), QTime(0, 0)), 0);
+            const int n = countAll(dm);
             std::printf("database: %d deliveries of %d recorders, %d-%d, embedded engine (made in %.1f s); "
                         "median of %d runs\n",
                         n, kRecorders, kFirstYear, kFirstYear + kYears - 1, double(t.elapsed()) / 1000, runs);
-            bool ok = true;
+            bool same = true;
+            Verdicts verdicts;
             // 2020 is a leap year: 366 count queries for the walk of the year view.
-            ok &= compare(dm, "year view 2020 (366 days)", runs, 2020, 1, 12, -1, false);
-            ok &= compare(dm, "year view 2020 (366 days)", runs, 2020, 1, 12, 3, false);
-            ok &= compare(dm, "month view 2020-03 (31 days)", runs, 2020, 3, 3, -1, true);
-            ok &= compare(dm, "month view 2020-03 (31 days)", runs, 2020, 3, 3, 3, true);
-            status = ok ? 0 : 1;
+            same &= compare(dm, verdicts, "year view 2020 (366 days)", runs, 2020, 1, 12, -1, false);
+            same &= compare(dm, verdicts, "year view 2020 (366 days)", runs, 2020, 1, 12, 3, false);
+            same &= compare(dm, verdicts, "month view 2020-03 (31 days)", runs, 2020, 3, 3, -1, true);
+            same &= compare(dm, verdicts, "month view 2020-03 (31 days)", runs, 2020, 3, 3, 3, true);
+            verdicts.print();
+            status = same ? verdicts.exitCode() : 2;
             dm.database.drop();
         } catch (const std::exception &e) {
             std::fprintf(stderr, "%s\n", e.what());
-            status = 1;
+            status = 2;
         }
     }
     fb::shutdownClient();

@@ -1,11 +1,17 @@
 // Chart benchmark: a year of one-minute samples of one recorder (525,600 rows,
-// four probes, made inside the engine), then in one run:
+// four probes, made inside the engine), on a 1920x1080 screen (offscreen), then in
+// one run:
 //  - the sample query alone: the rows fetched through the database layer;
 //  - the chart window's opening: the same query, the series, the window and its
-//    first frame, and its ratio to the query (goal: at most 1.25);
-//  - zoom and pan repaints of the whole plot, and the read-out at the pointer
-//    with its markers (goal: each within 20 ms, median);
-//  - the process's peak memory against the samples' own size and the plot's copy.
+//    first frame, in turn with the query, and its ratio to it (goal: at most 1.25);
+//  - zoom and pan repaints of the whole plot and the read-out at the pointer with
+//    its markers (goal: each within 20 ms, median), the frame of the whole range
+//    on its own (the same goal), and the summary under the chart after a zoom with
+//    the year in view: the window's thread's longest pass of its event loop until
+//    it shows (goal: within 5 ms);
+//  - the process's peak memory while opening the chart against before it (goal:
+//    a rise of at most 80 MB).
+// Medians of RUNS runs; ends with a verdict per goal and exits 1 when one is missed.
 //   kriotrakr-chart-bench [RUNS]
 #include "windowtiming.h"
 
@@ -18,14 +24,18 @@
 #include "platform/programfolder.h"
 #include "ui/chartwindow.h"
 #include "ui/errorhandler.h"
+#include "verdict.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QScreen>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -66,6 +76,13 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Peak and current resident memory of the process, in MB.
 double memoryMb(const char *key)
 {
@@ -76,6 +93,28 @@ double memoryMb(const char *key)
         if (line.startsWith(key))
             return line.mid(int(strlen(key))).trimmed().split(' ').first().toDouble() / 1024.0;
     return 0;
+}
+
+// Milliseconds of CPU the window's thread spends in its longest pass of the event
+// loop from a zoom to the range (a year in view) until the summary under the chart
+// shows it.
+double summaryAfterZoom(ChartWindow &window, QCustomPlot &plot, double from, double to)
+{
+    const QLabel *label = window.findChild<QLabel *>(QStringLiteral("summaryLabel"));
+    QElapsedTimer limit;
+    limit.start();
+    while (limit.elapsed() < 1000)  // a summary of earlier moves shown first
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    const QString before = label->text();
+    plot.xAxis->setRange(from, to);
+    double longest = 0;
+    limit.restart();
+    while (label->text() == before && limit.elapsed() < 10000) {
+        const double cpu0 = threadCpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, threadCpuMs() - cpu0);
+    }
+    return longest;
 }
 
 } // namespace
@@ -119,16 +158,21 @@ int main(int argc, char **argv)
     }
     const double peakAfterOpening = memoryMb("VmHWM:");
 
-    // Zoom and pan repaints and read-outs on one window.
+    // Zoom and pan repaints, read-outs and summaries on one window.
     chart::ChartData data = chart::loadPeriod(dm, kRecorder, kFrom, to);
     ChartWindow window(data);
     window.show();
     QCoreApplication::processEvents();
-    QCustomPlot &plot = *window.plot;
+    QCustomPlot &plot = *window.findChild<chart::Plot *>();
     const QCPRange whole = plot.xAxis->range();
-    std::vector<double> zoom, pan, readOut;
-    const double spans[] = {whole.size(), whole.size() / 12, whole.size() / 52, 86400, 3600 * 6, 3600};
-    for (int run = 0; run < runs; ++run)
+    std::vector<double> zoom, pan, readOut, wholeFrame, summary;
+    const double spans[] = {whole.size() / 12, whole.size() / 52, 86400, 3600 * 6, 3600};
+    for (int run = 0; run < runs; ++run) {
+        clock.restart();
+        window.showWholeRange();
+        QCoreApplication::processEvents();
+        wholeFrame.push_back(clock.nsecsElapsed() / 1e6);
+        summary.push_back(summaryAfterZoom(window, plot, whole.lower + 60 * (run + 1), whole.upper));
         for (double span : spans) {
             const double centre = whole.lower + (run + 1) * whole.size() / (runs + 2);
             clock.restart();
@@ -150,21 +194,42 @@ int main(int argc, char **argv)
                 readOut.push_back(clock.nsecsElapsed() / 1e6);
             }
         }
+    }
     const double samplesMb = double(rows) * sizeof(SampleReading) / 1048576.0;
     const double plotMb = 4.0 * double(rows) * sizeof(QCPGraphData) / 1048576.0;
-    std::printf("%lld rows; medians of %d runs:\n", qint64(rows), runs);
+    const double rise = peakAfterOpening - rssBefore;
+    const QSize screen = window.screen()->size();
+    std::printf("%lld rows on a %dx%d screen; medians of %d runs:\n", qint64(rows), screen.width(), screen.height(),
+                runs);
     std::printf("  sample query               %8.1f ms\n", median(query));
-    std::printf("  chart window, first frame  %8.1f ms   ratio %.2f (goal: at most 1.25)\n", median(opening),
+    std::printf("  chart window, first frame  %8.1f ms   ratio %.2f\n", median(opening),
                 median(opening) / median(query));
-    std::printf("  zoom repaint               %8.2f ms   (goal: at most 20 ms; %zu repaints, slowest %.1f ms)\n",
-                median(zoom), zoom.size(), *std::max_element(zoom.begin(), zoom.end()));
-    std::printf("  pan repaint                %8.2f ms   (goal: at most 20 ms; %zu repaints, slowest %.1f ms)\n",
-                median(pan), pan.size(), *std::max_element(pan.begin(), pan.end()));
-    std::printf("  read-out with markers      %8.2f ms   (goal: at most 20 ms; %zu read-outs)\n", median(readOut),
-                readOut.size());
+    std::printf("  zoom repaint               %8.2f ms   (%zu repaints, slowest %.1f ms)\n", median(zoom), zoom.size(),
+                *std::max_element(zoom.begin(), zoom.end()));
+    std::printf("  pan repaint                %8.2f ms   (%zu repaints, slowest %.1f ms)\n", median(pan), pan.size(),
+                *std::max_element(pan.begin(), pan.end()));
+    std::printf("  whole-range frame          %8.2f ms\n", median(wholeFrame));
+    std::printf("  summary after a zoom, the year in view: longest pass of the window's thread %.2f ms of CPU\n",
+                median(summary));
+    std::printf("  read-out with markers      %8.2f ms   (%zu read-outs)\n", median(readOut), readOut.size());
     std::printf("memory: resident %.0f MB before the charts, peak %.0f MB while opening them (a rise of %.0f MB); "
                 "the samples' own size %.0f MB, the plot's copy %.0f MB\n",
-                rssBefore, peakAfterOpening, peakAfterOpening - rssBefore, samplesMb, plotMb);
+                rssBefore, peakAfterOpening, rise, samplesMb, plotMb);
+    Verdicts verdicts;
+    verdicts.judge(median(opening) <= 1.25 * median(query), "chart window: first frame at most 1.25x the sample query",
+                   "%.2fx (%.0f ms against %.0f ms)", median(opening) / median(query), median(opening), median(query));
+    verdicts.judge(median(zoom) <= 20, "chart window: zoom repaint within 20 ms", "median %.2f ms", median(zoom));
+    verdicts.judge(median(pan) <= 20, "chart window: pan repaint within 20 ms", "median %.2f ms", median(pan));
+    verdicts.judge(median(wholeFrame) <= 20, "chart window: the whole range's frame within 20 ms", "median %.2f ms",
+                   median(wholeFrame));
+    verdicts.judge(median(readOut) <= 20, "chart window: read-out with markers within 20 ms", "median %.2f ms",
+                   median(readOut));
+    verdicts.judge(median(summary) <= 5,
+                   "chart window: summary after a zoom off the window's thread or within 5 ms (the year in view)",
+                   "longest pass of the window's thread %.2f ms of CPU", median(summary));
+    verdicts.judge(rise <= 80, "chart window: memory rise at most 80 MB for 4 x 525,600 points",
+                   "%.0f MB (peak %.0f MB)", rise, peakAfterOpening);
+    verdicts.print();
     dm.database.close();
-    return 0;
+    return verdicts.exitCode();
 }

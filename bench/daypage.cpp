@@ -2,7 +2,8 @@
 // deliveries of 1,440 samples each (one a minute over a day), offscreen. Prints
 // the time from the click (showDay) to the first paint with the cards still
 // empty, and to the last card's chart drawn (every card's chart made and
-// rendered, and those in the window's view painted on it).
+// rendered, and those in the window's view painted on it), medians of the runs,
+// and a verdict per goal; exits 1 when one is missed.
 //   kriotrakr-bench-daypage [RUNS]
 #include "windowtiming.h"
 
@@ -13,6 +14,7 @@
 #include "db/schema.h"
 #include "platform/programfolder.h"
 #include "ui/errorhandler.h"
+#include "verdict.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -87,9 +89,16 @@ int main(int argc, char **argv)
     }
     std::sort(first.begin(), first.end());
     std::sort(last.begin(), last.end());
-    std::printf("day page of %d deliveries x %d samples, median of %d runs: first paint %.1f ms (goal: at once), "
-                "last card drawn %.1f ms (goal: within 1000 ms)\n",
-                kDeliveries, kSamples, runs, first[first.size() / 2], last[last.size() / 2]);
+    const double firstMs = first[first.size() / 2], lastMs = last[last.size() / 2];
+    std::printf("day page of %d deliveries x %d samples, median of %d runs: first paint %.1f ms, "
+                "last card drawn %.1f ms\n",
+                kDeliveries, kSamples, runs, firstMs, lastMs);
+    Verdicts verdicts;
+    // "At once": within the tenth of a second a user takes for immediate.
+    verdicts.judge(firstMs <= 100, "day page of 20 deliveries: first paint at once (at most 100 ms)", "%.1f ms",
+                   firstMs);
+    verdicts.judge(lastMs <= 1000, "day page of 20 deliveries: last card drawn within 1000 ms", "%.1f ms", lastMs);
+    verdicts.print();
     dm.database.close();
-    return 0;
+    return verdicts.exitCode();
 }

@@ -10,11 +10,13 @@
 # day page of 20 deliveries, the tree, a period report's first page and a year
 # chart's opening on each, side by side, with the fleet's figures before its
 # indexes were made; then the import of a new 2 MiB image (a recorder not yet
-# registered) into each. Goal: the fleet within 2x the small database.
-# Then the excursions of a month of the fleet (the window, the data layer and
-# kriotrakr-cli, once the summaries are kept; goal at most 1 s each) and the
-# import of new images with their summaries against without (goal: at most 5 %
-# slower), a verdict line each.
+# registered) into each. Goal: the fleet within 2x the small database, on every
+# row but those over all recorders: the fleet holds 110 times the deliveries there,
+# so those rows are shown for information. Then the excursions of a month of the
+# fleet (the window, the data layer and kriotrakr-cli, once the summaries are kept;
+# goal at most 1 s each) and the import of new images with their summaries against
+# without (goal: at most 5 % slower). Ends with a verdict per goal; exits 1 when
+# one is missed.
 # "server" is a private Firebird server started by scripts/test-server.sh on a free
 # port, stopped at the end. Takes about three minutes an engine and 1 GiB of /tmp.
 set -euo pipefail
@@ -29,7 +31,7 @@ cleanup() {
 trap cleanup EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kriotrakr-firebird-$(id -u)}
 runs=${RUNS:-5}
-status=0
+. "$root/bench/verdict.sh"
 
 "$bin/kriotrakr-cli" simulate "$work/2mib.bin" --serial 4242 --days 400 --interval-s 300 --seed 1 >/dev/null
 
@@ -45,7 +47,7 @@ import_time() {
 # benchmark program has kept the month's summaries: median of $runs runs, with a
 # verdict line (goal: at most 1 s, the tool's start and connection included).
 excursions_cli() {
-  local times=() t0 t1 median verdict
+  local times=() t0 t1 median
   for _ in $(seq "$runs"); do
     t0=$(date +%s.%N)
     "$bin/kriotrakr-cli" --database "$1" excursions --from "2024-03-01 00:00:00" --to "2024-03-31 23:59:59" >/dev/null
@@ -53,9 +55,7 @@ excursions_cli() {
     times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')")
   done
   median=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
-  verdict=$(awk -v m="$median" 'BEGIN { print (m <= 1.0 ? "ok" : "MISSED") }')
-  echo "goal: kriotrakr-cli excursions of a fleet's month at most 1 s: $median s $verdict"
-  [ "$verdict" = ok ] || status=1
+  verdict "kriotrakr-cli excursions of a fleet's month at most 1 s" "$median s" "$(at_most "$median" 1.0)"
 }
 
 # bench SMALL FLEET: the whole benchmark on two connection strings.
@@ -65,14 +65,14 @@ bench() {
   # (without the offscreen platform's note on every window shown)
   QT_QPA_PLATFORM=offscreen "$bin/kriotrakr-fleet-bench" "$1" "$2" "$runs" 2> >(grep -v propagateSizeHints >&2) || rc=$?
   [ "$rc" -le 1 ] || return "$rc" # no databases
-  [ "$rc" -eq 0 ] || status=1
+  [ "$rc" -eq 0 ] || verdict_status=1
   # The import: one run on each (it changes the database).
   small=$(import_time "$1")
   fleet=$(import_time "$2")
   ratio=$(awk -v a="$small" -v b="$fleet" 'BEGIN { printf "%.2f", b / a }')
-  verdict=$(awk -v r="$ratio" 'BEGIN { print (r <= 2.0 ? "ok" : "over 2x") }')
-  printf '%-46s %10s %10s %8s %14s %s\n' "import of a new 2 MiB image (one run)" "$small" "$fleet" "$ratio" "" "$verdict"
-  [ "$verdict" = ok ] || status=1
+  printf '%-46s %10s %10s %8s\n' "import of a new 2 MiB image (one run)" "$small" "$fleet" "$ratio"
+  verdict "fleet within 2x the small database, import of a new 2 MiB image ($3)" \
+    "${ratio}x ($fleet s against $small s)" "$(at_most "$ratio" 2.0)"
   excursions_cli "$2"
   echo "whole run: $(($(date +%s) - start)) s"
 }
@@ -81,7 +81,7 @@ for engine in ${ENGINES:-embedded server}; do
   case $engine in
   embedded)
     echo "== embedded engine"
-    bench "$work/small.fdb" "$work/fleet.fdb"
+    bench "$work/small.fdb" "$work/fleet.fdb" embedded
     rm -f "$work/small.fdb" "$work/fleet.fdb"
     ;;
   server)
@@ -99,9 +99,9 @@ for engine in ${ENGINES:-embedded server}; do
       set +a
       export KRIOTRAKR_PASSWORD=$KRIOTRAKR_TEST_SERVER_PASSWORD
       at=$KRIOTRAKR_TEST_SERVER:$KRIOTRAKR_TEST_SERVER_DATA
-      bench "$at/small.fdb" "$at/fleet.fdb"
-      exit $status
-    ) || status=1
+      bench "$at/small.fdb" "$at/fleet.fdb" server
+      exit $verdict_status
+    ) || verdict_status=1
     bash "$root/scripts/test-server.sh" stop "$work/server" >/dev/null
     ;;
   *)
@@ -110,4 +110,4 @@ for engine in ${ENGINES:-embedded server}; do
     ;;
   esac
 done
-exit $status
+exit $verdict_status

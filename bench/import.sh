@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Import benchmark: a simulated 2 MiB image (65,408 records) imported into an
-# empty database, against the engine's own floor for the same number of rows (one
-# statement inside the engine, one transaction), the re-import of the same image,
-# the same against a local server, and a 32 MiB image with its peak memory.
+# Import benchmark: a simulated image imported into an empty database against the
+# engine's own floor for the same number of rows (one statement inside the engine,
+# one transaction), the two in one hyperfine run, medians of RUNS runs (default 5):
+#   - a 2 MiB image (65,408 records) on the embedded engine, its re-import, and the
+#     same against a private server (for information);
+#   - a 32 MiB image (about a million records) on the embedded engine (goal: within
+#     1.5 times the floor in wall time), with its peak memory.
+# Ends with a verdict per goal; exits 1 when one is missed.
 # Needs: hyperfine, isql-fb and gbak (firebird3.0-utils); run from anywhere after a build.
 #   bash bench/import.sh            embedded engine and a private server this script starts
 #                                   (scripts/test-server.sh: its own port on 127.0.0.1)
@@ -14,19 +18,22 @@ work=$(mktemp -d /tmp/kriotrakr-bench.XXXXXX)
 chmod 755 "$work"
 trap 'rm -rf "$work"' EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-/tmp/kriotrakr-firebird-$(id -u)}
+. "$root/bench/verdict.sh"
 
 runs=${RUNS:-5}
-"$cli" simulate "$work/2mib.bin" --serial 777 --days 400 --interval-s 300 --seed 1
-floor_sql="$work/floor.sql"
-cat >"$floor_sql" <<'SQL'
+"$cli" simulate "$work/2mib.bin" --serial 777 --days 400 --interval-s 300 --seed 1 >/dev/null
+
+# floor_sql FILE SERIAL ROWS: the floor, ROWS samples of the recorder in one block.
+floor_sql() {
+  cat >"$1" <<SQL
 set term ^;
 execute block as
 declare i integer = 0;
 begin
-  while (i < 65408) do begin
+  while (i < $3) do begin
     insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY,
                          TYP_REKORDU, FLAGA, DRZWI2, DRZWI3, DRZWI4)
-    values (777, dateadd(:i * 300 second to timestamp '2024-01-01 00:00:00'), 20, -4.5, 3.2, -300, 57,
+    values ($2, dateadd(:i * 300 second to timestamp '2024-01-01 00:00:00'), 20, -4.5, 3.2, -300, 57,
             0, 0, 0, 32768, 0, 0, 1, 0, -1, -1, -1);
     i = i + 1;
   end
@@ -34,23 +41,31 @@ end^
 set term ;^
 commit;
 SQL
+}
+floor_sql "$work/floor.sql" 777 65408
 
-median() { awk -F, 'NR == 2 { printf "%.3f", $4 }' "$1"; }
+# The median of a hyperfine CSV's row (1: the first command, 2: the second).
+median() { awk -F, -v row="$(($2 + 1))" 'NR == row { printf "%.3f", $4 }' "$1"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# side_by_side CSV RUNS PREPARE FLOOR IMPORT: both commands in one hyperfine run, each
+# on a fresh database.
+side_by_side() {
+  hyperfine --runs "$2" --prepare "$3" --export-csv "$1" "$4" "$5" >/dev/null
+}
 
 # bench NAME DATABASE ISQL_TARGET: prints import, floor, ratio and re-import medians.
 bench() {
   local name=$1 db=$2 target=$3
   local fresh="rm -f '${db#localhost:}'; '$cli' --database '$db' init-db >/dev/null 2>&1"
-  hyperfine --runs "$runs" --prepare "$fresh" --export-csv "$work/floor.csv" \
-    "isql-fb -q $target -i $floor_sql" >/dev/null
-  hyperfine --runs "$runs" --prepare "$fresh" --export-csv "$work/import.csv" \
-    "$cli --database $db import --register $work/2mib.bin" >/dev/null
-  hyperfine --runs "$runs" --export-csv "$work/reimport.csv" \
-    "$cli --database $db import $work/2mib.bin" >/dev/null
+  side_by_side "$work/2mib.csv" "$runs" "$fresh" "isql-fb -q $target -i $work/floor.sql" \
+    "$cli --database $db import --register $work/2mib.bin"
+  hyperfine --runs "$runs" --export-csv "$work/reimport.csv" "$cli --database $db import $work/2mib.bin" >/dev/null
   local i f r
-  i=$(median "$work/import.csv"); f=$(median "$work/floor.csv"); r=$(median "$work/reimport.csv")
+  f=$(median "$work/2mib.csv" 1); i=$(median "$work/2mib.csv" 2); r=$(median "$work/reimport.csv" 1)
   printf '%-9s import %6.3f s   floor %6.3f s   ratio %5.2f   re-import %6.3f s\n' \
-    "$name" "$i" "$f" "$(awk -v a="$i" -v b="$f" 'BEGIN { printf "%.2f", a / b }')" "$r"
+    "$name" "$i" "$f" "$(ratio "$i" "$f")" "$r"
+  inform "import of a 2 MiB image against the engine's floor, $name" "$(ratio "$i" "$f")x ($i s against $f s)"
 }
 
 echo "median of $runs runs, 2 MiB image, 65,408 records"
@@ -80,20 +95,30 @@ if server_started; then
 echo "drop database;" | isql-fb -q -user SYSDBA -password "\$KRIOTRAKR_PASSWORD" "$srv" 2>/dev/null
 gbak -c -user SYSDBA -password "\$KRIOTRAKR_PASSWORD" "$work/template.fbk" "$srv"
 SH
-  hyperfine --runs "$runs" --export-csv "$work/floor.csv" \
-    --prepare "bash $work/fresh-server.sh" \
-    "isql-fb -q -user SYSDBA -password $KRIOTRAKR_PASSWORD $srv -i $floor_sql" >/dev/null
-  hyperfine --runs "$runs" --export-csv "$work/import.csv" \
-    --prepare "bash $work/fresh-server.sh" \
-    "$cli --database $srv import --register $work/2mib.bin" >/dev/null
+  side_by_side "$work/2mib.csv" "$runs" "bash $work/fresh-server.sh" \
+    "isql-fb -q -user SYSDBA -password $KRIOTRAKR_PASSWORD $srv -i $work/floor.sql" \
+    "$cli --database $srv import --register $work/2mib.bin"
   hyperfine --runs "$runs" --export-csv "$work/reimport.csv" "$cli --database $srv import $work/2mib.bin" >/dev/null
-  i=$(median "$work/import.csv"); f=$(median "$work/floor.csv"); r=$(median "$work/reimport.csv")
+  f=$(median "$work/2mib.csv" 1); i=$(median "$work/2mib.csv" 2); r=$(median "$work/reimport.csv" 1)
   printf '%-9s import %6.3f s   floor %6.3f s   ratio %5.2f   re-import %6.3f s\n' server "$i" "$f" \
-    "$(awk -v a="$i" -v b="$f" 'BEGIN { printf "%.2f", a / b }')" "$r"
+    "$(ratio "$i" "$f")" "$r"
+  inform "import of a 2 MiB image against the engine's floor, server" "$(ratio "$i" "$f")x ($i s against $f s)"
 fi
 
-# 32 MiB: about a million records; time and peak memory of one import.
-"$cli" simulate "$work/32mib.bin" --serial 778 --days 4000 --interval-s 300 --size 33554432 --seed 2
+# 32 MiB: about a million records, against the floor of as many rows.
+big_runs=${BIG_RUNS:-3}
+"$cli" simulate "$work/32mib.bin" --serial 778 --days 4000 --interval-s 300 --size 33554432 --seed 2 >/dev/null
 rm -f "$work/big.fdb"; "$cli" --database "$work/big.fdb" init-db >/dev/null 2>&1
-/usr/bin/time -f '32 MiB    import %e s, peak memory %M KiB' "$cli" --database "$work/big.fdb" import --register "$work/32mib.bin" >/dev/null
-/usr/bin/time -f '2 MiB     import peak memory %M KiB (for comparison)' "$cli" --database "$work/bench.fdb" import "$work/2mib.bin" >/dev/null
+/usr/bin/time -f '%M' -o "$work/peak" "$cli" --database "$work/big.fdb" import --register "$work/32mib.bin" >/dev/null
+rows=$(echo "select count(*) from POZYCJE;" | isql-fb -q -user SYSDBA "$work/big.fdb" | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }')
+floor_sql "$work/floor32.sql" 778 "$rows"
+side_by_side "$work/32mib.csv" "$big_runs" "rm -f '$work/big.fdb'; '$cli' --database '$work/big.fdb' init-db >/dev/null 2>&1" \
+  "isql-fb -q -user SYSDBA $work/big.fdb -i $work/floor32.sql" \
+  "$cli --database $work/big.fdb import --register $work/32mib.bin"
+f=$(median "$work/32mib.csv" 1); i=$(median "$work/32mib.csv" 2)
+printf '32 MiB    import %6.3f s   floor %6.3f s   ratio %5.2f   (%s samples, median of %s runs), peak memory %s KiB\n' \
+  "$i" "$f" "$(ratio "$i" "$f")" "$rows" "$big_runs" "$(cat "$work/peak")"
+verdict "import of a 32 MiB image within 1.5x the engine's floor (embedded, wall time)" \
+  "$(ratio "$i" "$f")x ($i s against $f s)" "$(at_most "$(ratio "$i" "$f")" 1.5)"
+inform "import of a 32 MiB image, peak memory" "$(cat "$work/peak") KiB"
+exit $verdict_status

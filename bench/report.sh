@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Report benchmark: a period report of 100,000 one-minute samples on the embedded
-# engine, shown in the preview (offscreen), drawn page by page and written as
-# PDF, next to the time of the sample query alone, all from one run.
+# Report benchmark: a period report of a year of one-minute samples (525,600) on the
+# embedded engine, shown in the preview (offscreen): page 1, the background fetch of
+# the rest (its longest pass of the event loop, its CPU against the sample query's
+# own, in turn in each run), pages drawn on demand, and the PDF of the first 100,000
+# samples timed with their fetch and layout. Medians of RUNS runs (default 3); ends
+# with a verdict per goal and exits 1 when one is missed.
 # Needs isql-fb (firebird3.0-utils); run from anywhere after a build.
-#   bash bench/report.sh          SAMPLES=525600 bash bench/report.sh for a year
+#   bash bench/report.sh          SAMPLES=N and PDF_SAMPLES=N for other sizes
 #   BENCH_WRAPPER="perf record -o perf.data" bash bench/report.sh   to profile the program
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +16,9 @@ work=$(mktemp -d /tmp/kriotrakr-report-bench.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$work/lock}
 mkdir -p "$FIREBIRD_LOCK"
-samples=${SAMPLES:-100000}
+samples=${SAMPLES:-525600}
+pdf_samples=${PDF_SAMPLES:-100000}
+[ "$pdf_samples" -le "$samples" ] || pdf_samples=$samples
 db=$work/bench.fdb
 
 "$cli" --database "$db" init-db >/dev/null 2>&1
@@ -37,4 +42,6 @@ end^
 set term ;^
 commit;
 SQL
-${BENCH_WRAPPER:-} env QT_QPA_PLATFORM=offscreen BENCH_PDF="$work/report.pdf" "$bench" "$db" 777 "2020-01-01 00:00:00" "2030-01-01 00:00:00"
+pdf_to=$(date -u -d "2024-01-01 00:00:00 UTC + $((pdf_samples - 1)) minutes" '+%F %T')
+${BENCH_WRAPPER:-} env QT_QPA_PLATFORM=offscreen BENCH_PDF="$work/report.pdf" "$bench" "$db" 777 \
+  "2024-01-01 00:00:00" "2030-01-01 00:00:00" "${RUNS:-3}" "$pdf_to"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Summary benchmark: a year of one-minute samples (525,600 rows) on the embedded
-# engine; the summary's time next to the sample query's own, from one run.
+# engine; the summary's time next to the same rows fetched alone, in turn in one
+# run, medians of RUNS runs (default 5), and a verdict on the goal (at most 25 % on
+# top of the query); exits 1 when it is missed.
 # Needs isql-fb (firebird3.0-utils); run from anywhere after a build.
 #   bash bench/summary.sh          SAMPLES=100000 bash bench/summary.sh for fewer rows
 set -euo pipefail
@@ -36,4 +38,4 @@ end^
 set term ;^
 commit;
 SQL
-"$bench" "$db" 777 "2020-01-01 00:00:00" "2030-01-01 00:00:00"
+"$bench" "$db" 777 "2020-01-01 00:00:00" "2030-01-01 00:00:00" "${RUNS:-5}"

@@ -100,11 +100,12 @@ double timeChartOpening(DataModule &dm, int recorder, const QDateTime &from, con
     clock.start();
     chart::ChartData data = chart::loadPeriod(dm, recorder, from, to);
     ChartWindow window(data);
-    window.plot->installEventFilter(&watch);
+    QWidget *plot = window.findChild<chart::Plot *>();
+    plot->installEventFilter(&watch);
     window.show();
     while (!watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    window.plot->removeEventFilter(&watch);
+    plot->removeEventFilter(&watch);
     return ms;
 }

@@ -227,27 +227,3 @@ std::optional<DeliveryListing> readDelivery(DataModule &dm, int id)
         return std::nullopt;
     return listingOf(q);
 }
-
-DeliveryCounter::DeliveryCounter(DataModule &dm, int recorderFilter) : m_count(dm.database, dm.browseTransaction)
-{
-    if (recorderFilter > 0)
-        m_count.setSql(QStringLiteral("select count(*) as ile from  DOSTAWY where NR_REJ=") +
-                       QString::number(recorderFilter) + QStringLiteral(" and DATA_START between :S and :E"));
-    else
-        m_count.setSql(QStringLiteral("select count(*) as ile from  DOSTAWY where DATA_START between :S and :E"));
-}
-
-int DeliveryCounter::count(const QDateTime &from, const QDateTime &to)
-{
-    m_count.param(u"S").setDateTime(from);
-    m_count.param(u"E").setDateTime(to);
-    m_count.open();
-    const int n = m_count.field(u"ILE").toInt();
-    m_count.close();
-    return n;
-}
-
-int countDeliveries(DataModule &dm, const QDateTime &from, const QDateTime &to, int recorderFilter)
-{
-    return DeliveryCounter(dm, recorderFilter).count(from, to);
-}

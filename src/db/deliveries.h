@@ -98,15 +98,3 @@ DeliveryListing deliveryListingOf(const fb::Query &q);
 // One delivery by its identifier; nullopt when there is none.
 std::optional<DeliveryListing> readDelivery(DataModule &dm, int id);
 
-// The number of deliveries starting from `from` to `to` (both included), one
-// query per call: the day-by-day way of counting, which the grouped reading
-// above replaces. A counter keeps its statement prepared between calls.
-class DeliveryCounter {
-public:
-    DeliveryCounter(DataModule &dm, int recorderFilter);
-    int count(const QDateTime &from, const QDateTime &to);
-
-private:
-    fb::Query m_count;
-};
-int countDeliveries(DataModule &dm, const QDateTime &from, const QDateTime &to, int recorderFilter);

@@ -168,13 +168,14 @@ TEST_P(DeliveryBrowsing, GroupedDaysEqualTheDayByDayWalk)
             }
             EXPECT_EQ(grouped, expected);
 
-            // The walk of the calendars: a count query per day, the day's deliveries summed.
+            // The walk of the calendars: each day's deliveries read, counted and summed.
             std::map<QDate, std::pair<int, qint64>> walked;
             for (QDate day = range.from; day <= range.to; day = day.addDays(1)) {
                 const QDateTime s = wallTime(day, QTime(0, 0)), e = wallTime(day, QTime(23, 59, 59));
-                const int count = countDeliveries(dm, s, e, filter);
+                const QVector<DeliveryListing> listed = readDeliveries(dm, filter, s, e);
+                const int count = int(listed.size());
                 qint64 minutes = 0;
-                for (const DeliveryListing &d : readDeliveries(dm, filter, s, e))
+                for (const DeliveryListing &d : listed)
                     minutes += d.minutes;
                 if (count > 0)
                     walked[day] = {count, minutes};
