@@ -107,8 +107,14 @@ void PageView::updateScrollBars()
 
 void PageView::pagesChanged()
 {
+    // The pages laid out before stay as they were but for the last one, which may
+    // have grown: the view is repainted only when it or a later page can be in view,
+    // not for every batch of rows arriving at the end of a long report.
+    const int changedFrom = std::max(0, m_pagesLaidOut - 1);
+    m_pagesLaidOut = m_layout.pageCount();
     updateScrollBars();
-    viewport()->update();
+    if (kGap + changedFrom * pitch() <= verticalScrollBar()->value() + viewport()->height())
+        viewport()->update();
 }
 
 int PageView::currentPage() const
@@ -534,6 +540,7 @@ void ReportPreview::setUpPage()
     m_view->showHit(-1, {});
     pageCountChanged();
     m_view->showPage(std::min(page, m_layout.pageCount() - 1));
+    m_view->viewport()->update();  // the same count of pages, laid out anew
 }
 
 void ReportPreview::exportPdf()

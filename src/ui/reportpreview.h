@@ -71,6 +71,7 @@ private:
     int m_pagesDrawn = 0;
     int m_hitPage = -1;
     QRectF m_hitBox;  // mm
+    int m_pagesLaidOut = 0;  // the page count at the last pagesChanged()
 };
 
 class ReportPreview : public QDialog {
