@@ -121,6 +121,7 @@ PreviewTimes timePreview(DataModule &dm, int recorder, const QDateTime &from, co
     preview.resize(1280, 1000);
     preview.show();
     preview.pageView()->viewport()->grab();
+    QCoreApplication::processEvents();  // the window's own first paint, on screen
     p.firstPage = ms(t);
     while (!preview.complete()) {
         QElapsedTimer pass;
@@ -160,6 +161,7 @@ int main(int argc, char **argv)
     std::unique_ptr<DeliveryReport> report;
     std::vector<double> queryWall, queryCpu, firstPage, fetchWall, fetchCpu, longestPass, longestPassWall;
     qsizetype samples = 0;
+    long memoryKiB = 0;  // of the first run: later ones reuse what the earlier report freed
     PreviewTimes last;
     for (int run = 0; run < runs; ++run) {
         const QueryTimes q = timeQuery(dm, recorder, from, to);
@@ -167,6 +169,8 @@ int main(int argc, char **argv)
         queryWall.push_back(q.wall);
         queryCpu.push_back(q.cpu);
         last = timePreview(dm, recorder, from, to, report);
+        if (run == 0)
+            memoryKiB = last.memoryKiB;
         firstPage.push_back(last.firstPage);
         fetchWall.push_back(last.fetchWall);
         fetchCpu.push_back(last.fetchCpu);
@@ -221,8 +225,8 @@ int main(int argc, char **argv)
                 *std::max_element(pageTimes.begin(), pageTimes.end()));
     std::printf("PDF of %d pages with fetch and layout %8.1f ms = %.2f ms a page, %lld KiB\n", pdfPages, pdfTime,
                 pdfTime / pdfPages, static_cast<long long>(pdfSize / 1024));
-    std::printf("memory of the report                  %8ld KiB = %.0f bytes a sample (no page images)\n",
-                last.memoryKiB, last.memoryKiB * 1024.0 / std::max<qsizetype>(1, samples));
+    std::printf("memory of the report (first run)      %8ld KiB = %.0f bytes a sample (no page images)\n",
+                memoryKiB, memoryKiB * 1024.0 / std::max<qsizetype>(1, samples));
 
     Verdicts verdicts;
     verdicts.judge(median(firstPage) <= 500, "report preview: page 1 on screen within 500 ms", "%.1f ms",
