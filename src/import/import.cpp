@@ -27,7 +27,7 @@ namespace {
 // Records examined between two commits at most. Counted in records, not time: a
 // busy machine would otherwise commit more often, and every commit costs the
 // engine a synchronous write of its pages.
-constexpr qint64 kBatchRecords = 65536;
+constexpr qint64 kBatchRecords = 16384;
 constexpr qint64 kProgressMs = 50;
 constexpr int kMaxAttempts = 1000;       // of one batch, each after a conflict with another import
 

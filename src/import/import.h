@@ -6,7 +6,7 @@
 //
 // The stored result equals that of examining the records one by one and
 // committing each change at once. For speed the import works in batches (up to
-// 65,536 records each), each one transaction: it looks the
+// 16,384 records each), each one transaction: it looks the
 // batch's stored samples up in bulk and sends samples a block of rows at a time.
 //
 // Imports of one recorder take turns batch by batch, also from other programs

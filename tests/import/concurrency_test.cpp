@@ -259,9 +259,8 @@ TEST(ImportMessages, ALostConnectionSaysWhatIsKeptAndHowToComplete)
     TestDatabase db(Engine::Server);
     QTemporaryDir dir;
     const QString image = QDir(dir.path()).filePath(QStringLiteral("cut.bin"));
-    ASSERT_EQ(runCli({QStringLiteral("simulate"), image, QStringLiteral("--days"), QStringLiteral("600"),
-                      QStringLiteral("--interval-s"), QStringLiteral("600"), QStringLiteral("--size"),
-                      QStringLiteral("4194304")})
+    ASSERT_EQ(runCli({QStringLiteral("simulate"), image, QStringLiteral("--days"), QStringLiteral("300"),
+                      QStringLiteral("--interval-s"), QStringLiteral("600")})
                   .status,
               0);
     DataModule dm;
@@ -271,7 +270,7 @@ TEST(ImportMessages, ALostConnectionSaysWhatIsKeptAndHowToComplete)
     cb.registerRecorder = [&](int serial, const HeaderBlock &header) { return registerFromHeader(dm, serial, header); };
     int records = 0;
     cb.cancelRequested = [&] {
-        if (++records == 70000) {  // in the second batch, after a commit
+        if (++records == 20000) {  // in the second batch, after a commit
             EXPECT_TRUE(admin.endSession());
         }
         return false;
