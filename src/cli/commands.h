@@ -58,6 +58,8 @@ void sayNoSamples(const SampleRange &range);
 // Database commands.
 int cmdInitDb(const Options &o);
 int cmdUpgrade(const Options &o);
+int cmdBackup(const Options &o);
+int cmdRestore(const Options &o);
 int cmdImport(const Options &o);
 int cmdReadout(const Options &o);
 

@@ -1,27 +1,93 @@
-// Database commands: init-db, upgrade.
+// Database commands: init-db, upgrade, backup, restore.
 #include "cli/commands.h"
 
+#include "db/backup.h"
 #include "db/connection.h"
 #include "db/schema.h"
 #include "db/settings.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMap>
+
+#include <cstdio>
+#include <unistd.h>
 
 namespace cli {
 
 namespace {
 
 // The connection string of the settings, or the one --database names. Only a
-// command that writes makes a missing program folder.
-QString connectionOf(const Options &o, DataModule &dm, bool writes)
+// command that writes makes a missing program folder. The user name is the
+// settings' one unless `user` names another; the password always comes from
+// the environment.
+QString connectionOf(const Options &o, DataModule &dm, bool writes, const QString &user = QString())
 {
     const QString folder = initProgramFolder(o.dataDir, writes);
     const ProgramSettings s = readSettings(folder);
-    dm.setCredentials(s.userName, s.password);
+    dm.setCredentials(user.isEmpty() ? s.userName : user, s.password);
     return o.database.isEmpty() ? connectionStringFor(s.workMode, s.serverName, folder) : o.database;
 }
+
+// The command's options: flags and options with a value (named in the maps,
+// each at most once), and its plain arguments. Returns the exit status of a
+// usage error, nothing when they are right.
+std::optional<int> parseOptions(const QString &command, const QStringList &args, QMap<QString, QString> &values,
+                                QMap<QString, bool> &flags, QStringList &plain)
+{
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (flags.contains(a)) {
+            if (flags[a])
+                return usageError(a + QStringLiteral(" is given twice"));
+            flags[a] = true;
+        } else if (values.contains(a)) {
+            if (!values[a].isNull())
+                return usageError(a + QStringLiteral(" is given twice"));
+            if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                return usageError(a + QStringLiteral(" needs a value"));
+            values[a] = args[++i];
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown %1 option %2").arg(command, a));
+        } else {
+            plain << a;
+        }
+    }
+    return std::nullopt;
+}
+
+// The progress of a backup or restore on stderr, redrawn in place on a
+// terminal at most five times a second; nothing elsewhere.
+class ProgressLine {
+public:
+    explicit ProgressLine(const char *verb) : m_verb(verb), m_shown(isatty(fileno(stderr))) { m_clock.start(); }
+    ~ProgressLine()
+    {
+        if (m_drawn)
+            std::fputs("\r\033[K", stderr);
+    }
+    void operator()(qint64 done, qint64 total)
+    {
+        if (!m_shown || (m_drawn && m_clock.elapsed() < 200 && done < total))
+            return;
+        m_clock.restart();
+        m_drawn = true;
+        if (total > 0)
+            std::fprintf(stderr, "\r\033[K%s: %.1f of %.1f MB (%d%%)", m_verb, done / 1e6, total / 1e6,
+                         int(done * 100 / total));
+        else
+            std::fprintf(stderr, "\r\033[K%s: %.1f MB", m_verb, done / 1e6);
+        std::fflush(stderr);
+    }
+
+private:
+    const char *m_verb;
+    bool m_shown;
+    bool m_drawn = false;
+    QElapsedTimer m_clock;
+};
 
 int runUpgrade(DataModule &dm)
 {
@@ -49,17 +115,24 @@ QString cannotOpen(const QString &connection, const Error &e)
 
 int cmdInitDb(const Options &o)
 {
-    if (!o.args.isEmpty())
+    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}};
+    QMap<QString, bool> flags;
+    QStringList plain;
+    if (const auto status = parseOptions(QStringLiteral("init-db"), o.args, values, flags, plain))
+        return *status;
+    if (!plain.isEmpty())
         return usageError(QStringLiteral("init-db takes no arguments"));
     DataModule &dm = dataModule();
-    const QString connection = connectionOf(o, dm, true);
+    const QString connection = connectionOf(o, dm, true, values[QStringLiteral("--user")]);
     const QString file = connection::localFile(connection);
     const bool missing = !file.isEmpty() && !QFileInfo::exists(file);
     try {
         if (dm.connectOrCreate(connection))
             err(QStringLiteral("created the database ") + dm.database.databaseName);
     } catch (const fb::DbError &e) {
-        if (!missing)
+        if (file.isEmpty())  // a server's: it may have refused to open or to make it
+            err(QStringLiteral("cannot open or create the database %1: %2").arg(connection, e.text()));
+        else if (!missing)
             err(cannotOpen(connection, e));
         else if (e.text().contains(file))  // the cause names the file already
             err(e.text());
@@ -88,6 +161,59 @@ int cmdUpgrade(const Options &o)
         return usageError(QStringLiteral("upgrade takes no arguments"));
     DataModule &dm = dataModule();
     return openDatabase(o, dm) ? runUpgrade(dm) : ExitError;
+}
+
+int cmdBackup(const Options &o)
+{
+    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}};
+    QMap<QString, bool> flags;
+    QStringList plain;
+    if (const auto status = parseOptions(QStringLiteral("backup"), o.args, values, flags, plain))
+        return *status;
+    if (plain.size() != 1)
+        return usageError(QStringLiteral("backup needs one FILE"));
+    DataModule &dm = dataModule();
+    const QString connection = connectionOf(o, dm, false, values[QStringLiteral("--user")]);
+    const QString &file = plain.first();
+    try {
+        ProgressLine progress("backup");
+        backup::backupDatabase(connection, dm.database.params, file, std::ref(progress));
+    } catch (const Error &e) {
+        err(QStringLiteral("backup of %1 failed: %2").arg(connection, e.text()));
+        return ExitError;
+    }
+    out(QStringLiteral("backed up %1 to %2 (%3 bytes)").arg(connection, file).arg(QFileInfo(file).size()));
+    return ExitOk;
+}
+
+int cmdRestore(const Options &o)
+{
+    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}, {QStringLiteral("--to"), QString()}};
+    QMap<QString, bool> flags{{QStringLiteral("--replace"), false}};
+    QStringList plain;
+    if (const auto status = parseOptions(QStringLiteral("restore"), o.args, values, flags, plain))
+        return *status;
+    if (plain.size() != 1)
+        return usageError(QStringLiteral("restore needs one FILE"));
+    DataModule &dm = dataModule();
+    const QString &to = values[QStringLiteral("--to")];
+    const QString current = connectionOf(o, dm, false, values[QStringLiteral("--user")]);
+    const QString connection = to.isEmpty() ? current : to;
+    const QString &file = plain.first();
+    const bool replace = flags[QStringLiteral("--replace")];
+    try {
+        if (!replace && backup::databaseExists(connection, dm.database.params)) {
+            err(QStringLiteral("the database %1 exists; nothing was restored (--replace restores over it)").arg(connection));
+            return ExitError;
+        }
+        ProgressLine progress("restore");
+        backup::restoreDatabase(file, connection, dm.database.params, replace, std::ref(progress));
+    } catch (const Error &e) {
+        err(QStringLiteral("restore of %1 into %2 failed: %3").arg(file, connection, e.text()));
+        return ExitError;
+    }
+    out(QStringLiteral("restored %1 into %2").arg(file, connection));
+    return ExitOk;
 }
 
 } // namespace cli

@@ -38,8 +38,18 @@ struct Command {
 
 const Command kCommands[] = {
     {"init-db", cmdInitDb,
-     "  init-db                 create the database when missing, then bring its schema up to date\n"},
+     "  init-db [--user NAME]   create the database when missing (also on a server, as NAME or the\n"
+     "                          settings' user, password from KRIOTRAKR_PASSWORD), then bring its\n"
+     "                          schema up to date\n"},
     {"upgrade", cmdUpgrade, "  upgrade                 bring the schema of an existing database up to date\n"},
+    {"backup", cmdBackup,
+     "  backup [--user NAME] FILE\n"
+     "                          back up the database to FILE through the engine's service manager\n"
+     "                          (gbak format); a server's backup is streamed to FILE on this machine\n"},
+    {"restore", cmdRestore,
+     "  restore [--user NAME] [--to CONNECTION] [--replace] FILE\n"
+     "                          restore the backup FILE into a new database (the current one unless\n"
+     "                          --to); over an existing one only with --replace\n"},
     {"import", cmdImport,
      "  import [--register] IMAGE...\n"
      "                          import recorder memory images into the database\n"},

@@ -113,6 +113,11 @@ QString localFile(const QString &connectionString)
     return QString();
 }
 
+void reach(fb::Database &db, const QString &connectionString, const std::function<void()> &action)
+{
+    viaServerOrEmbedded(db, connectionString, action);
+}
+
 void open(fb::Database &db, const QString &connectionString)
 {
     viaServerOrEmbedded(db, connectionString, [&] { db.open(); });

@@ -50,7 +50,15 @@ bool DataModule::connectOrCreate(const QString &connectionString)
         connection::create(database, connectionString);
         return true;
     }
-    connection::open(database, connectionString);
+    try {
+        connection::open(database, connectionString);
+    } catch (const fb::DbError &e) {
+        // A database on a server is made there when the server has no such file.
+        if (!file.isEmpty() || !e.isMissingFile())
+            throw;
+        connection::create(database, connectionString);
+        return true;
+    }
     return false;
 }
 

@@ -34,9 +34,10 @@ public:
     // The same without the message: throws fb::DbError.
     void connect(const QString &connectionString);
 
-    // Opens the database, creating it with the base tables when it is the
-    // direct-mode file (a local path) and does not exist yet. Throws fb::DbError.
-    // Returns true when it created the file.
+    // Opens the database, creating it with the base tables when it does not
+    // exist yet: a local file, or a database the server has no file of (made
+    // there by the server, with the connection's credentials). Throws
+    // fb::DbError. Returns true when it created the database.
     bool connectOrCreate(const QString &connectionString);
 };
 

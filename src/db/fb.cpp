@@ -70,15 +70,18 @@ public:
         char buf[4096];
         const unsigned len = master()->getUtilInterface()->formatStatus(buf, sizeof buf, m_status);
         QVector<long> codes;
+        QVector<long> systemErrors;
         const intptr_t *v = m_status->getErrors();
         for (int i = 0; v[i] != isc_arg_end && i < 60;) {
             const intptr_t tag = v[i];
             if (tag == isc_arg_gds)
                 codes << long(v[i + 1]);
+            else if (tag == isc_arg_unix || tag == isc_arg_win32)
+                systemErrors << long(v[i + 1]);
             i += tag == isc_arg_cstring ? 3 : 2;
         }
         m_wrapper.clearException();
-        return DbError(messageText(QByteArrayView(buf, len)).trimmed(), codes);
+        return DbError(messageText(QByteArrayView(buf, len)).trimmed(), codes, systemErrors);
     }
 
 private:
@@ -253,7 +256,10 @@ static void checkStatement(Status &st, Transaction &tr)
 
 // --- DbError
 
-DbError::DbError(const QString &text, QVector<long> codes) : Error(text), m_codes(std::move(codes)) {}
+DbError::DbError(const QString &text, QVector<long> codes, QVector<long> systemErrors)
+    : Error(text), m_codes(std::move(codes)), m_systemErrors(std::move(systemErrors))
+{
+}
 
 bool DbError::isNetworkError() const
 {
@@ -289,6 +295,17 @@ bool DbError::isLoginError() const
 bool DbError::isFileAccessError() const
 {
     return has(isc_io_error);
+}
+
+bool DbError::isMissingFile() const
+{
+    // A local engine gives the system's number: ENOENT, and ERROR_FILE_NOT_FOUND
+    // of Windows, are both 2. A server gives only its text, so there any
+    // failure to open the file counts: making a database never overwrites a file.
+    constexpr long kNoSuchFile = 2;
+    if (!has(isc_io_error) || !has(isc_io_open_err))
+        return false;
+    return m_systemErrors.isEmpty() || m_systemErrors.contains(kNoSuchFile);
 }
 
 QString storedText(const QString &column, int length, const QString &alias)
@@ -1071,6 +1088,232 @@ QString Field::toString() const
     if (c.scale == 0)
         return QString::number(toInt64());
     return QString::number(toDouble(), 'f', -c.scale);
+}
+
+// --- Service manager
+
+namespace {
+
+// A block of the service's parameters (SPB_ATTACH, SPB_START) as its bytes.
+class ServiceBlock {
+public:
+    explicit ServiceBlock(unsigned kind)
+    {
+        m_builder = master()->getUtilInterface()->getXpbBuilder(&m_status, kind, nullptr, 0);
+        m_status.check();
+    }
+    ~ServiceBlock() { m_builder->dispose(); }
+    ServiceBlock(const ServiceBlock &) = delete;
+    ServiceBlock &operator=(const ServiceBlock &) = delete;
+    IXpbBuilder *operator->() { return m_builder; }
+    // The bytes; any refused insert before is thrown here.
+    QByteArray bytes()
+    {
+        const QByteArray block(reinterpret_cast<const char *>(m_builder->getBuffer(&m_status)),
+                               int(m_builder->getBufferLength(&m_status)));
+        m_status.check();
+        return block;
+    }
+    Status &status() { return m_status; }
+
+private:
+    Status m_status;
+    IXpbBuilder *m_builder;
+};
+
+const unsigned char *bytesOf(const QByteArray &block)
+{
+    return reinterpret_cast<const unsigned char *>(block.constData());
+}
+
+// A connection to the service manager of a database's engine: "host:service_mgr"
+// for a server, the embedded engine's own for a local file.
+class ServiceManager {
+public:
+    ServiceManager(const QString &databaseName, const ConnectParams &params)
+    {
+        prepareEmbeddedEngine();
+        useUtf8CharacterType();
+        QString service = QStringLiteral("service_mgr");
+        m_path = databaseName;
+        if (!params.embedded) {
+            const qsizetype colon = databaseName.indexOf(QLatin1Char(':'));
+            service = databaseName.left(colon + 1) + service;
+            m_path = databaseName.mid(colon + 1);
+        }
+        ServiceBlock spb(IXpbBuilder::SPB_ATTACH);
+        spb->insertString(&spb.status(), isc_spb_user_name, params.userName.toUtf8().constData());
+        if (!params.password.isEmpty())
+            spb->insertString(&spb.status(), isc_spb_password, params.password.toUtf8().constData());
+        if (params.embedded)
+            spb->insertString(&spb.status(), isc_spb_config, "Providers=Engine12");
+        const QByteArray block = spb.bytes();
+        Status st;
+        IProvider *provider = master()->getDispatcher();
+        m_service = provider->attachServiceManager(&st, QFile::encodeName(service).constData(), unsigned(block.size()),
+                                                   bytesOf(block));
+        provider->release();
+        st.check();
+    }
+    ~ServiceManager()
+    {
+        Status st;
+        m_service->detach(&st);
+        if (st.failed())
+            m_service->release();
+    }
+    ServiceManager(const ServiceManager &) = delete;
+    ServiceManager &operator=(const ServiceManager &) = delete;
+
+    // The database's path as its engine names it.
+    QByteArray path() const { return QFile::encodeName(m_path); }
+
+    void start(const QByteArray &block)
+    {
+        Status st;
+        m_service->start(&st, unsigned(block.size()), bytesOf(block));
+        st.check();
+    }
+
+    // One exchange: the items sent (ended here), the items asked for; the
+    // reply fills `reply`. A failed service reports its error here.
+    void query(QByteArray send, const QByteArray &items, QByteArray &reply)
+    {
+        send.append(char(isc_info_end));
+        Status st;
+        m_service->query(&st, unsigned(send.size()), bytesOf(send), unsigned(items.size()), bytesOf(items),
+                         unsigned(reply.size()), reinterpret_cast<unsigned char *>(reply.data()));
+        st.check();
+    }
+
+private:
+    IService *m_service = nullptr;
+    QString m_path;
+};
+
+// The service's answer to one query.
+struct ServiceReply {
+    QByteArray data;           // bytes of isc_info_svc_to_eof or isc_info_svc_line
+    unsigned stdinWanted = 0;  // bytes the service asks for (isc_info_svc_stdin)
+    bool running = false;      // no output yet but not done (a timeout, data not ready, a full reply)
+};
+
+// The reply is small-endian ("vax") integers after each tag; see isc_info_svc_*.
+ServiceReply parseReply(const QByteArray &reply)
+{
+    ServiceReply r;
+    const char *p = reply.constData();
+    const char *end = p + reply.size();
+    auto integer = [&](int length) {
+        if (end - p < length)
+            throw DbError(QCoreApplication::translate("fb", "The service manager's reply is cut short"));
+        const quint32 value = quint32(isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(p), short(length)));
+        p += length;
+        return value;
+    };
+    while (p < end && *p != isc_info_end) {
+        switch (*p++) {
+        case isc_info_svc_to_eof:
+        case isc_info_svc_line: {
+            const int length = int(integer(2));
+            if (end - p < length)
+                throw DbError(QCoreApplication::translate("fb", "The service manager's reply is cut short"));
+            r.data.append(p, length);
+            p += length;
+            break;
+        }
+        case isc_info_svc_stdin: r.stdinWanted = integer(4); break;
+        case isc_info_truncated:
+        case isc_info_svc_timeout:
+        case isc_info_data_not_ready: r.running = true; break;
+        default:
+            throw DbError(QCoreApplication::translate("fb", "The service manager replied with the unknown item %1")
+                              .arg(int(static_cast<unsigned char>(p[-1]))));
+        }
+    }
+    return r;
+}
+
+// Ask the service to answer within a second even when it has nothing yet.
+QByteArray pollOneSecond()
+{
+    QByteArray send;
+    send.append(char(isc_info_svc_timeout));
+    send.append(char(4)).append(char(0));
+    send.append(char(1)).append(char(0)).append(char(0)).append(char(0));
+    return send;
+}
+
+constexpr int kReplySize = 65000;  // a reply's data length is two bytes
+
+} // namespace
+
+void backupDatabase(const QString &databaseName, const ConnectParams &params, QIODevice &out,
+                    const ServiceProgress &progress)
+{
+    ServiceManager service(databaseName, params);
+    ServiceBlock spb(IXpbBuilder::SPB_START);
+    spb->insertTag(&spb.status(), isc_action_svc_backup);
+    spb->insertString(&spb.status(), isc_spb_dbname, service.path().constData());
+    spb->insertString(&spb.status(), isc_spb_bkp_file, "stdout");  // to this client
+    service.start(spb.bytes());
+
+    const QByteArray items(1, char(isc_info_svc_to_eof));
+    QByteArray reply(kReplySize, '\0');
+    qint64 written = 0;
+    for (;;) {
+        service.query(pollOneSecond(), items, reply);
+        const ServiceReply r = parseReply(reply);
+        if (!r.data.isEmpty()) {
+            if (out.write(r.data) != r.data.size())
+                throw DbError(out.errorString());
+            written += r.data.size();
+            if (progress)
+                progress(written);
+        } else if (!r.running) {
+            break;  // the service ended; a failure was thrown by the query
+        }
+    }
+}
+
+void restoreDatabase(QIODevice &in, const QString &databaseName, const ConnectParams &params, bool replace,
+                     const ServiceProgress &progress)
+{
+    ServiceManager service(databaseName, params);
+    ServiceBlock spb(IXpbBuilder::SPB_START);
+    spb->insertTag(&spb.status(), isc_action_svc_restore);
+    spb->insertString(&spb.status(), isc_spb_bkp_file, "stdin");  // from this client
+    spb->insertString(&spb.status(), isc_spb_dbname, service.path().constData());
+    spb->insertInt(&spb.status(), isc_spb_options, replace ? isc_spb_res_replace : isc_spb_res_create);
+    service.start(spb.bytes());
+
+    QByteArray items;
+    items.append(char(isc_info_svc_line)).append(char(isc_info_svc_stdin));
+    QByteArray reply(kReplySize, '\0');
+    QByteArray messages;  // what the service said besides its status
+    unsigned wanted = 0;
+    qint64 sent = 0;
+    for (;;) {
+        QByteArray send = pollOneSecond();
+        if (wanted > 0) {
+            const QByteArray chunk = in.read(qMin<qint64>(wanted, kReplySize - 16));
+            if (chunk.isEmpty() && !in.atEnd())
+                throw DbError(in.errorString());
+            send.append(char(isc_info_svc_line));
+            send.append(char(chunk.size() & 0xFF)).append(char(chunk.size() >> 8));
+            send.append(chunk);  // none: the end of the file
+            sent += chunk.size();
+            if (progress)
+                progress(sent);
+        }
+        service.query(send, items, reply);
+        const ServiceReply r = parseReply(reply);
+        messages += r.data;
+        wanted = r.stdinWanted;
+        if (r.data.isEmpty() && wanted == 0 && !r.running)
+            break;
+    }
+    Q_UNUSED(messages);
 }
 
 } // namespace fb

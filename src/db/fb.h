@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -25,12 +26,16 @@ class IResultSet;
 class IMessageMetadata;
 } // namespace Firebird
 
+class QIODevice;
+
 namespace fb {
 
 class DbError : public Error {
 public:
-    DbError(const QString &text, QVector<long> codes = {});
+    DbError(const QString &text, QVector<long> codes = {}, QVector<long> systemErrors = {});
     const QVector<long> &codes() const { return m_codes; }
+    // The operating system's error numbers the engine gave with its own codes.
+    const QVector<long> &systemErrors() const { return m_systemErrors; }
     bool has(long code) const { return m_codes.contains(code); }
     bool isNetworkError() const;  // the server could not be reached or the link broke
     // The link to the server is gone (a server that ended, a network that
@@ -38,6 +43,10 @@ public:
     bool isBrokenLink() const;
     bool isDuplicateKey() const;  // a primary or unique key refused the row
     bool isFileAccessError() const;  // the engine could not open or create the database file
+    // The engine could not open a database file of that name because there is
+    // none: from a local engine, the system's "no such file"; from a server,
+    // which sends only the system's text, any failure to open the file.
+    bool isMissingFile() const;
     bool isLoginError() const;       // the server refused the user name or password
     // Another transaction holds or changed the row (an update conflict, a lock
     // conflict or a deadlock): trying again after a rollback may succeed.
@@ -47,6 +56,7 @@ public:
 
 private:
     QVector<long> m_codes;
+    QVector<long> m_systemErrors;
 };
 
 class Transaction;
@@ -269,6 +279,21 @@ QString storedText(const QString &column, int length, const QString &alias = QSt
 // Translates ":NAME" parameters to "?" outside string literals, quoted names and
 // comments; names are returned upper-cased in order of appearance.
 QString translateNamedParams(const QString &sql, std::vector<QString> *names);
+
+// The service manager of the engine that holds a database (databaseName and
+// params as a Database has them: "host:path", "host/port:path", or a local
+// path with params.embedded) backs it up in the gbak format, or restores one,
+// while others work on it. The backup's bytes travel through this client, so
+// the file is read and written where the program runs, also for a server.
+// `progress` is told the bytes moved so far. A failure of the service throws
+// DbError with its text.
+using ServiceProgress = std::function<void(qint64 bytes)>;
+void backupDatabase(const QString &databaseName, const ConnectParams &params, QIODevice &out,
+                    const ServiceProgress &progress = {});
+// Restores into a database that does not exist yet, or with `replace` over one
+// that does (nobody may be connected to it then).
+void restoreDatabase(QIODevice &in, const QString &databaseName, const ConnectParams &params, bool replace,
+                     const ServiceProgress &progress = {});
 
 // Ends the client library's work (its engine and threads) before the program
 // exits; every Database must be closed first.

@@ -221,3 +221,21 @@ bool tableExists(DataModule &dm, const QString &table)
     q.open();
     return !q.eof();
 }
+
+QStringList pendingUpgrade(DataModule &dm)
+{
+    QStringList pending;
+    fb::Query probeQuery(dm.database, dm.browseTransaction);
+    for (const Step &step : kSteps) {
+        probeQuery.setSql(QString::fromLatin1(step.probe));
+        if (!probe(probeQuery))
+            pending << QString::fromLatin1(step.statement);
+    }
+    for (const IndexStep &step : kIndexSteps)
+        if (!probeFinds(probeQuery, indexProbe(step)))
+            pending << QString::fromLatin1(step.statement);
+    for (const EvidenceStep &step : kEvidenceSteps)
+        if (!probeFinds(probeQuery, QString::fromLatin1(step.probe)))
+            pending << QString::fromLatin1(step.statement);
+    return pending;
+}

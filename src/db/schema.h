@@ -4,6 +4,7 @@
 // on its own.
 // No version is stored; on an up-to-date database nothing runs.
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class DataModule;
@@ -20,3 +21,6 @@ QVector<UpgradeStep> upgradeSchema(DataModule &dm);
 
 // True when the database has a table of that name (upper case, as stored).
 bool tableExists(DataModule &dm, const QString &table);
+// The statements upgradeSchema() would run now, found by the same probes
+// without changing anything; empty for an up-to-date database.
+QStringList pendingUpgrade(DataModule &dm);
