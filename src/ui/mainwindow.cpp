@@ -3,6 +3,9 @@
 #include "chart/chartplot.h"
 #include "core/error.h"
 #include "core/messages.h"
+#include "core/walltime.h"
+#include "db/backup.h"
+#include "db/connection.h"
 #include "db/schema.h"
 #include "db/datamodule.h"
 #include "db/deliveries.h"
@@ -13,6 +16,7 @@
 #include "reports/textexport.h"
 #include "ui/chartwindow.h"
 #include "ui/commandbutton.h"
+#include "ui/databasebackup.h"
 #include "ui/datasource.h"
 #include "ui/drivesearch.h"
 #include "ui/deliverybrowser.h"
@@ -36,6 +40,7 @@
 #include "ui/widgetmessages.h"
 #include "ui/windowplacement.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -43,6 +48,7 @@
 #include <QScopeGuard>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScrollArea>
@@ -259,6 +265,8 @@ void MainWindow::addMenuCommands()
 {
     QMenu *file = menuBar()->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("fileMenu"));
+    auto *settings = new QMenu(QStringLiteral("Настройки программы"), this);
+    settings->setObjectName(QStringLiteral("settingsMenu"));
     // Last in the menu bar, after the commands placed on the bar itself. F1 is
     // the application's own key (installHelpKey()): the menu only names it.
     auto *help = new QMenu(QStringLiteral("Справка"), this);
@@ -268,8 +276,10 @@ void MainWindow::addMenuCommands()
         {file, "Закрой", "closeAction", &MainWindow::closeProgram},
         {menuBar(), "Отклонения", "excursionsAction", &MainWindow::showExcursions},
         {menuBar(), "Конфигурация рапорта", "reportConfigurationAction", &MainWindow::editPrintHeader},
-        {menuBar(), "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
-        {menuBar(), "Журнал событий", "eventJournalAction", &MainWindow::showEventJournal},
+        {settings, "Настройки программы", "programSettingsAction", &MainWindow::changeProgramSettings},
+        {settings, "Журнал событий", "eventJournalAction", &MainWindow::showEventJournal},
+        {settings, "Резервная копия базы…", "backupAction", &MainWindow::backUpDatabase},
+        {settings, "Восстановить из копии…", "restoreAction", &MainWindow::restoreDatabase},
         {help, "Справка по окну\tF1", "windowHelpAction", &MainWindow::showWindowHelp},
         {help, "Содержание", "helpContentsAction", &MainWindow::showHelpContents},
     };
@@ -278,6 +288,7 @@ void MainWindow::addMenuCommands()
         action->setObjectName(QString::fromLatin1(c.name));
         bindCommand(action, &QAction::triggered, c.handler);
     }
+    menuBar()->addMenu(settings);  // after the report configuration
     menuBar()->addMenu(help);
 }
 
@@ -302,9 +313,12 @@ void MainWindow::connectAndStart()
         m_settings.password = *stored;
     dataModule().setCredentials(m_settings.userName, m_settings.password);
     // A fresh installation has no direct-mode database yet: it is created.
-    dataModule().connectDatabase(connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder()),
-                                 m_settings.directMode());
-    upgradeSchema(dataModule());
+    const QString connection = connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder());
+    const bool made = m_settings.directMode() && !QFileInfo::exists(connection::localFile(connection));
+    dataModule().connectDatabase(connection, m_settings.directMode());
+    // A database the upgrade changes is backed up first; a new one has nothing to keep.
+    if (made || backUpBeforeUpgrade(this, dataModule(), connection, m_settings.directMode(), programFolder()))
+        upgradeSchema(dataModule());
     m_maximiseTimer->start();
     m_driveSearch->start();
 }
@@ -463,6 +477,71 @@ void MainWindow::changeProgramSettings()
     storePassword(m_settings.userName, m_settings.password);
     dataModule().setCredentials(m_settings.userName, m_settings.password);
     dataModule().connectDatabase(connection);
+}
+
+namespace {
+
+// The backup file to write (AcceptSave, the proposed name given) or to read; empty when cancelled.
+QString chooseBackupFile(QWidget *parent, QFileDialog::AcceptMode mode, const QString &proposed)
+{
+    QFileDialog dialog(parent, mode == QFileDialog::AcceptSave ? QStringLiteral("Резервная копия базы")
+                                                                : QStringLiteral("Восстановить из копии"),
+                       proposed, QStringLiteral("Резервные копии (*.fbk);;Все файлы (*)"));
+    dialog.setObjectName(QStringLiteral("backupFileDialog"));
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("fbk"));
+    dialog.setSizeGripEnabled(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+} // namespace
+
+// A backup of the database in use, to a file the user names (the program folder
+// and the backup's dated name proposed).
+void MainWindow::backUpDatabase()
+{
+    const QString connection = connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder());
+    const QString file = chooseBackupFile(this, QFileDialog::AcceptSave,
+                                          withTrailingSlash(programFolder()) + backup::backupFileName(wallTimeNow()));
+    if (file.isEmpty())
+        return;
+    backUpWithProgress(this, connection, dataModule().database.params, file);
+    MessageService::instance().showMessage(
+        QStringLiteral("Резервная копия базы %1 записана в файл\n%2").arg(connection, QDir::toNativeSeparators(file)));
+}
+
+// Replaces the database in use by a backup, after the user confirms: the
+// program's connection is closed for the restore and opened again after it,
+// also when the restore failed (the database is then as it was).
+void MainWindow::restoreDatabase()
+{
+    const QString connection = connectionStringFor(m_settings.workMode, m_settings.serverName, programFolder());
+    const QString file = chooseBackupFile(this, QFileDialog::AcceptOpen, programFolder());
+    if (file.isEmpty() ||
+        !MessageService::instance().ask(QStringLiteral("Восстановление базы\n\nВсе данные базы %1 будут заменены "
+                                                       "данными копии %2.\nДругие рабочие места должны закрыть программу.\n\n"
+                                                       "Восстановить базу из копии?")
+                                            .arg(connection, QDir::toNativeSeparators(file))))
+        return;
+    closeAllChildWindows();
+    const DriveSearch::Pause pause(*m_driveSearch);
+    dataModule().database.close();
+    const auto reconnect = [&] {
+        if (dataModule().connectDatabase(connection))
+            upgradeSchema(dataModule());  // a copy made by an earlier release
+    };
+    try {
+        restoreWithProgress(this, file, connection, dataModule().database.params);
+    } catch (const Error &) {
+        reconnect();
+        throw;
+    }
+    reconnect();
+    MessageService::instance().showMessage(
+        QStringLiteral("База %1 восстановлена из копии\n%2").arg(connection, QDir::toNativeSeparators(file)));
 }
 
 void MainWindow::showAllDeliveries()

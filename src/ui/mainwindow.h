@@ -95,6 +95,8 @@ private:
     void selectPeriodOfAnyRecorder();
     void changeProgramSettings();
     void showEventJournal();  // closes the child windows, then opens the journal
+    void backUpDatabase();
+    void restoreDatabase();
     void closeProgram();
     void showWindowHelp();    // the guide at the page of the window in front
     void showHelpContents();

@@ -1,5 +1,9 @@
 #include "ui/settingsdialog.h"
 
+#include "core/messages.h"
+#include "db/datamodule.h"
+#include "db/schema.h"
+
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -42,6 +46,13 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
     serverEdit = new QLineEdit(this);
     serverEdit->setObjectName(QStringLiteral("serverEdit"));
     serverLabel->setBuddy(serverEdit);
+    m_createDatabaseButton = new QPushButton(QStringLiteral("Создать базу на сервере"), this);
+    m_createDatabaseButton->setObjectName(QStringLiteral("createDatabaseButton"));
+    m_createDatabaseButton->setAutoDefault(false);
+    connect(m_createDatabaseButton, &QPushButton::clicked, this, &SettingsDialog::createDatabase);
+    auto *serverRow = new QHBoxLayout;
+    serverRow->addStretch();
+    serverRow->addWidget(m_createDatabaseButton);
 
     userEdit = new QLineEdit(this);
     userEdit->setObjectName(QStringLiteral("userEdit"));
@@ -68,6 +79,7 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
     layout->addWidget(group);
     layout->addWidget(serverLabel);
     layout->addWidget(serverEdit);
+    layout->addLayout(serverRow);
     layout->addLayout(credentials);
     layout->addSpacing(4);
     layout->addLayout(buttons);
@@ -94,6 +106,32 @@ ProgramSettings SettingsDialog::settings(ProgramSettings s) const
     s.userName = userEdit->text().trimmed();
     s.password = passwordEdit->text();
     return s;
+}
+
+void SettingsDialog::createDatabase()
+{
+    const QString connection = serverEdit->text().trimmed();
+    if (connection.isEmpty()) {
+        MessageService::instance().showMessage(QStringLiteral("Введите название сервера и путь к базе на нём"));
+        return;
+    }
+    DataModule dm;
+    dm.setCredentials(userEdit->text().trimmed(), passwordEdit->text());
+    QString text;
+    try {
+        const bool created = dm.connectOrCreate(connection);
+        int refused = 0;
+        for (const UpgradeStep &step : upgradeSchema(dm))
+            refused += step.done ? 0 : 1;
+        dm.database.close();
+        text = created ? QStringLiteral("База %1 создана").arg(connection)
+                       : QStringLiteral("База %1 уже существует, её данные не изменены").arg(connection);
+        if (refused > 0)
+            text += QStringLiteral(";\nсервер отказал в %1 изменениях структуры базы").arg(refused);
+    } catch (const Error &e) {
+        text = QStringLiteral("Не удалось создать базу %1:\n%2").arg(connection, e.text());
+    }
+    MessageService::instance().showMessage(text);
 }
 
 bool editProgramSettings(ProgramSettings &s, QWidget *parent)

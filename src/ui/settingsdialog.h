@@ -30,6 +30,13 @@ public:
     QLineEdit *passwordEdit;        // masked
     QPushButton *okButton;          // the only way to confirm
     QPushButton *cancelButton;
+
+private:
+    // Creates the database of the typed connection string with the typed user
+    // and password when it does not exist (on a server: made there), brings its
+    // schema up to date and says what it did.
+    void createDatabase();
+    QPushButton *m_createDatabaseButton;  // "Создать базу на сервере"
 };
 
 // Runs the dialog modally. True when confirmed: s then holds the new values;

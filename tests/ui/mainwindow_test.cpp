@@ -2,6 +2,7 @@
 // its commands, and the error handler.
 #include "uitest.h"
 
+#include "db/connection.h"
 #include "db/schema.h"
 #include "db/datamodule.h"
 #include "platform/programfolder.h"
@@ -13,6 +14,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
 #include <QFile>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -46,6 +50,11 @@ bool upToDate()
     return upgradeSchema(dataModule()).isEmpty();
 }
 
+QStringList backupsIn(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("KRIOTRAKR-????????-??????.fbk")}, QDir::Files);
+}
+
 QString upgradeErrorWithoutConnection()
 {
     DataModule unconnected;
@@ -77,9 +86,14 @@ class StartUp : public testsupport::EngineTest {};
 TEST_P(StartUp, WorkingDatabaseIsUpgradedTheWindowMaximisedAndTheDriveSearchScheduled)
 {
     Program program(GetParam(), TestDatabase::BaseTables);
+    program.messages.answer = false;  // the upgrade of a shared database without a backup
     MainWindow &w = program.start();
 
     EXPECT_TRUE(program.messages.shown.isEmpty()) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(program.messages.asked.size(), 1);
+    EXPECT_TRUE(program.messages.asked[0].startsWith(QStringLiteral("Обновление структуры базы\n")));
+    EXPECT_TRUE(program.messages.asked[0].contains(program.db.connectionString())) << program.messages.asked[0].toStdString();
+    EXPECT_TRUE(backupsIn(program.folder.path()).isEmpty());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Termavia KT ") +
                                    versionText(KRIOTRAKR_VERSION_MAJOR, KRIOTRAKR_VERSION_MINOR));
     EXPECT_TRUE(dataModule().database.connected());
@@ -159,7 +173,113 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandR
     EXPECT_TRUE(testsupport::readFile(program.settingsFile()).contains("NazwaSerwera=" + program.db.connectionString().toUtf8()));
 }
 
+// The administrator asked about a shared database's upgrade takes the backup
+// offered: it lands in the program folder, also from a server; an up-to-date
+// database asks nothing and makes none.
+TEST_P(StartUp, ASharedDatabaseIsBackedUpBeforeItsUpgradeWhenTheAdministratorSaysSo)
+{
+    {
+        Program program(GetParam(), TestDatabase::BaseTables);
+        program.start();
+        EXPECT_EQ(program.messages.asked.size(), 1);
+        const QStringList backups = backupsIn(program.folder.path());
+        ASSERT_EQ(backups.size(), 1);
+        ASSERT_EQ(program.messages.shown.size(), 1) << program.messages.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(program.messages.shown[0].contains(program.folder.filePath(backups[0])))
+            << program.messages.shown[0].toStdString();
+        EXPECT_TRUE(upToDate());
+    }
+    Program upToDateProgram(GetParam());
+    upToDateProgram.start();
+    EXPECT_TRUE(upToDateProgram.messages.asked.isEmpty());
+    EXPECT_TRUE(upToDateProgram.messages.shown.isEmpty());
+    EXPECT_TRUE(backupsIn(upToDateProgram.folder.path()).isEmpty());
+}
+
 INSTANTIATE_ON_EACH_ENGINE(StartUp);
+
+class BackupCommands : public uitest::WindowTest {
+protected:
+    // Runs a command of the settings menu, its file dialog answered with the file.
+    void runWithFile(const char *action, const QString &file)
+    {
+        uitest::whenModal<QFileDialog>([&](QFileDialog &d) {
+            d.selectFile(file);
+            QMetaObject::invokeMethod(&d, "accept");
+        });
+        child<QAction>(*window, action)->trigger();
+    }
+};
+
+// The settings menu backs the database in use up to a file and, after a
+// question, replaces it by that copy; the program works on after each.
+TEST_P(BackupCommands, BackUpAndRestoreTheDatabaseInUse)
+{
+    auto *menu = child<QMenu>(*window, "settingsMenu");
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        texts << a->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройки программы"), QStringLiteral("Резервная копия базы…"),
+                                  QStringLiteral("Восстановить из копии…")}));
+
+    program->db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'до копии')")});
+    const QString file = program->folder.filePath(QStringLiteral("copy.fbk"));
+    runWithFile("backupAction", file);
+    ASSERT_EQ(program->messages.shown.size(), 1);
+    EXPECT_TRUE(program->messages.shown[0].contains(file)) << program->messages.shown[0].toStdString();
+    EXPECT_TRUE(QFile::exists(file));
+
+    program->db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (2, 'после копии')")});
+    runWithFile("restoreAction", file);
+    ASSERT_EQ(program->messages.asked.size(), 1);
+    EXPECT_TRUE(program->messages.asked[0].contains(file));
+    ASSERT_EQ(program->messages.shown.size(), 2) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(program->messages.shown[1].contains(QStringLiteral("восстановлена")));
+    EXPECT_TRUE(dataModule().database.connected());
+    dataModule().database.close();
+    EXPECT_EQ(program->db.countRows(QStringLiteral("select * from REJESTRATORY")), 1);
+
+    // A file that is no backup leaves the database as it was, and the program connected.
+    const QString broken = program->folder.filePath(QStringLiteral("broken.fbk"));
+    testsupport::writeFile(broken, QByteArray(5000, 'x'));
+    dataModule().connect(program->db.connectionString());
+    runWithFile("restoreAction", broken);
+    ASSERT_EQ(program->messages.shown.size(), 3);
+    EXPECT_TRUE(dataModule().database.connected());
+    dataModule().database.close();
+    EXPECT_EQ(program->db.countRows(QStringLiteral("select * from REJESTRATORY")), 1);
+}
+
+INSTANTIATE_ON_EACH_ENGINE(BackupCommands);
+
+// Direct mode backs an existing database up before its upgrade without asking,
+// and says where.
+TEST(StartUpDirectMode, AnOutdatedDatabaseIsBackedUpBeforeItsUpgrade)
+{
+    QTemporaryDir folder;
+    setProgramFolder(folder.path());
+    {
+        fb::Database made;
+        connection::create(made, folder.filePath(QStringLiteral("KRIOTRAKR.GDB")));  // the base tables only
+    }
+    qputenv("KRIOTRAKR_PASSWORD", testsupport::serverPassword().toUtf8());
+    RecordingMessages messages;
+    MessageService::install(&messages);
+    {
+        MainWindow w;
+        w.show();
+        EXPECT_TRUE(uitest::waitUntil([&] { return w.driveSearch().scheduled(); }));
+        EXPECT_TRUE(messages.asked.isEmpty());
+        const QStringList backups = backupsIn(folder.path());
+        ASSERT_EQ(backups.size(), 1);
+        ASSERT_EQ(messages.shown.size(), 1) << messages.shown.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(messages.shown[0].contains(folder.filePath(backups[0]))) << messages.shown[0].toStdString();
+        EXPECT_TRUE(upToDate());
+        dataModule().database.close();
+    }
+    MessageService::install(nullptr);
+    qunsetenv("KRIOTRAKR_PASSWORD");
+}
 
 TEST(StartUpDirectMode, AMissingDatabaseFileIsCreatedAndUpgraded)
 {

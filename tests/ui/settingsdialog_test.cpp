@@ -2,6 +2,7 @@
 #include "uitest.h"
 
 #include "db/datamodule.h"
+#include "db/schema.h"
 #include "support/testsupport.h"
 #include "ui/mainwindow.h"
 #include "ui/settingsdialog.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUuid>
 
 using testsupport::Engine;
 
@@ -144,5 +146,52 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
 }
 
 INSTANTIATE_ON_EACH_ENGINE(SettingsCommand);
+
+// "Создать базу на сервере" makes the database typed in the dialog, with the
+// typed user and password, and a second click finds it there.
+TEST_P(SettingsCommand, CreateDatabaseMakesTheTypedDatabaseOnce)
+{
+    const QString name = QStringLiteral("made-") + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".fdb");
+    const QString typed = GetParam() == Engine::Server
+                              ? qEnvironmentVariable("KRIOTRAKR_TEST_SERVER") + QLatin1Char(':') +
+                                    qEnvironmentVariable("KRIOTRAKR_TEST_SERVER_DATA") + QLatin1Char('/') + name
+                              : program->folder.filePath(name);
+    runCommand([&](SettingsDialog &d) {
+        d.serverEdit->setText(typed);
+        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
+        auto *create = d.findChild<QPushButton *>(QStringLiteral("createDatabaseButton"));
+        ASSERT_NE(create, nullptr);
+        EXPECT_EQ(create->text(), QStringLiteral("Создать базу на сервере"));
+        create->click();
+        create->click();
+        d.cancelButton->click();
+    });
+    ASSERT_EQ(program->messages.shown.size(), 2) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(program->messages.shown[0], QStringLiteral("База %1 создана").arg(typed));
+    EXPECT_EQ(program->messages.shown[1], QStringLiteral("База %1 уже существует, её данные не изменены").arg(typed));
+
+    DataModule made;
+    made.setCredentials(QStringLiteral("SYSDBA"), testsupport::passwordFor(GetParam()));
+    made.connect(typed);
+    EXPECT_TRUE(upgradeSchema(made).isEmpty());  // made with the base tables and upgraded
+    made.database.drop();
+}
+
+// A server that refuses gives its reason.
+TEST_P(SettingsCommand, CreateDatabaseSaysWhyItCannot)
+{
+    const QString typed = GetParam() == Engine::Server
+                              ? qEnvironmentVariable("KRIOTRAKR_TEST_SERVER") + QStringLiteral(":/no-such-folder/x.fdb")
+                              : program->folder.filePath(QStringLiteral("no-such-folder/x.fdb"));
+    runCommand([&](SettingsDialog &d) {
+        d.serverEdit->setText(typed);
+        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
+        d.findChild<QPushButton *>(QStringLiteral("createDatabaseButton"))->click();
+        d.cancelButton->click();
+    });
+    ASSERT_EQ(program->messages.shown.size(), 1);
+    EXPECT_TRUE(program->messages.shown[0].startsWith(QStringLiteral("Не удалось создать базу %1:\n").arg(typed)))
+        << program->messages.shown[0].toStdString();
+}
 
 } // namespace
