@@ -78,6 +78,17 @@
     </message>
 </context>
 <context>
+    <name>backup</name>
+    <message>
+        <source>Cannot read the backup file %1: %2</source>
+        <translation>Не удалось прочитать файл резервной копии %1: %2</translation>
+    </message>
+    <message>
+        <source>The database %1 exists already</source>
+        <translation>База %1 уже существует</translation>
+    </message>
+</context>
+<context>
     <name>connection</name>
     <message>
         <source>Another program has the database %1 open; close it first (a database file in the program folder serves one program at a time)</source>
@@ -172,6 +183,14 @@
     <message>
         <source>Cannot make the engine&apos;s lock folder %1 private: %2</source>
         <translation>Не удалось закрыть папку блокировок сервера базы данных %1 от других пользователей: %2</translation>
+    </message>
+    <message>
+        <source>The service manager&apos;s reply is cut short</source>
+        <translation>Ответ менеджера служб сервера базы данных оборван</translation>
+    </message>
+    <message>
+        <source>The service manager replied with the unknown item %1</source>
+        <translation>Менеджер служб сервера базы данных ответил неизвестным элементом %1</translation>
     </message>
 </context>
 <context>
