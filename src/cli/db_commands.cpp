@@ -31,32 +31,47 @@ QString connectionOf(const Options &o, DataModule &dm, bool writes, const QStrin
     return o.database.isEmpty() ? connectionStringFor(s.workMode, s.serverName, folder) : o.database;
 }
 
-// The command's options: flags and options with a value (named in the maps,
-// each at most once), and its plain arguments. Returns the exit status of a
-// usage error, nothing when they are right.
-std::optional<int> parseOptions(const QString &command, const QStringList &args, QMap<QString, QString> &values,
-                                QMap<QString, bool> &flags, QStringList &plain)
-{
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (flags.contains(a)) {
-            if (flags[a])
-                return usageError(a + QStringLiteral(" is given twice"));
-            flags[a] = true;
-        } else if (values.contains(a)) {
-            if (!values[a].isNull())
-                return usageError(a + QStringLiteral(" is given twice"));
-            if (i + 1 >= args.size() || args[i + 1].isEmpty())
-                return usageError(a + QStringLiteral(" needs a value"));
-            values[a] = args[++i];
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown %1 option %2").arg(command, a));
-        } else {
-            plain << a;
-        }
+// A command's options: flags and options with a value (each at most once),
+// and its plain arguments.
+struct CommandArgs {
+    QMap<QString, QString> values;  // the options with a value; null until given
+    QMap<QString, bool> flags;
+    QStringList plain;
+
+    CommandArgs(const QStringList &valueOptions, const QStringList &flagOptions)
+    {
+        for (const QString &v : valueOptions)
+            values.insert(v, QString());
+        for (const QString &f : flagOptions)
+            flags.insert(f, false);
     }
-    return std::nullopt;
-}
+    QString value(const char *option) const { return values.value(QString::fromLatin1(option)); }
+    bool flag(const char *option) const { return flags.value(QString::fromLatin1(option)); }
+
+    // Returns the exit status of a usage error, nothing when the arguments are right.
+    std::optional<int> parse(const QString &command, const QStringList &args)
+    {
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString &a = args[i];
+            if (flags.contains(a)) {
+                if (flags[a])
+                    return usageError(a + QStringLiteral(" is given twice"));
+                flags[a] = true;
+            } else if (values.contains(a)) {
+                if (!values[a].isNull())
+                    return usageError(a + QStringLiteral(" is given twice"));
+                if (i + 1 >= args.size() || args[i + 1].isEmpty())
+                    return usageError(a + QStringLiteral(" needs a value"));
+                values[a] = args[++i];
+            } else if (a.startsWith(QLatin1String("--"))) {
+                return usageError(QStringLiteral("unknown %1 option %2").arg(command, a));
+            } else {
+                plain << a;
+            }
+        }
+        return std::nullopt;
+    }
+};
 
 // The progress of a backup or restore on stderr, redrawn in place on a
 // terminal at most five times a second; nothing elsewhere.
@@ -115,15 +130,13 @@ QString cannotOpen(const QString &connection, const Error &e)
 
 int cmdInitDb(const Options &o)
 {
-    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}};
-    QMap<QString, bool> flags;
-    QStringList plain;
-    if (const auto status = parseOptions(QStringLiteral("init-db"), o.args, values, flags, plain))
+    CommandArgs a({QStringLiteral("--user")}, {});
+    if (const auto status = a.parse(QStringLiteral("init-db"), o.args))
         return *status;
-    if (!plain.isEmpty())
+    if (!a.plain.isEmpty())
         return usageError(QStringLiteral("init-db takes no arguments"));
     DataModule &dm = dataModule();
-    const QString connection = connectionOf(o, dm, true, values[QStringLiteral("--user")]);
+    const QString connection = connectionOf(o, dm, true, a.value("--user"));
     const QString file = connection::localFile(connection);
     const bool missing = !file.isEmpty() && !QFileInfo::exists(file);
     try {
@@ -165,16 +178,14 @@ int cmdUpgrade(const Options &o)
 
 int cmdBackup(const Options &o)
 {
-    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}};
-    QMap<QString, bool> flags;
-    QStringList plain;
-    if (const auto status = parseOptions(QStringLiteral("backup"), o.args, values, flags, plain))
+    CommandArgs a({QStringLiteral("--user")}, {});
+    if (const auto status = a.parse(QStringLiteral("backup"), o.args))
         return *status;
-    if (plain.size() != 1)
+    if (a.plain.size() != 1)
         return usageError(QStringLiteral("backup needs one FILE"));
     DataModule &dm = dataModule();
-    const QString connection = connectionOf(o, dm, false, values[QStringLiteral("--user")]);
-    const QString &file = plain.first();
+    const QString connection = connectionOf(o, dm, false, a.value("--user"));
+    const QString &file = a.plain.first();
     try {
         ProgressLine progress("backup");
         backup::backupDatabase(connection, dm.database.params, file, std::ref(progress));
@@ -188,19 +199,17 @@ int cmdBackup(const Options &o)
 
 int cmdRestore(const Options &o)
 {
-    QMap<QString, QString> values{{QStringLiteral("--user"), QString()}, {QStringLiteral("--to"), QString()}};
-    QMap<QString, bool> flags{{QStringLiteral("--replace"), false}};
-    QStringList plain;
-    if (const auto status = parseOptions(QStringLiteral("restore"), o.args, values, flags, plain))
+    CommandArgs a({QStringLiteral("--user"), QStringLiteral("--to")}, {QStringLiteral("--replace")});
+    if (const auto status = a.parse(QStringLiteral("restore"), o.args))
         return *status;
-    if (plain.size() != 1)
+    if (a.plain.size() != 1)
         return usageError(QStringLiteral("restore needs one FILE"));
     DataModule &dm = dataModule();
-    const QString &to = values[QStringLiteral("--to")];
-    const QString current = connectionOf(o, dm, false, values[QStringLiteral("--user")]);
+    const QString to = a.value("--to");
+    const QString current = connectionOf(o, dm, false, a.value("--user"));
     const QString connection = to.isEmpty() ? current : to;
-    const QString &file = plain.first();
-    const bool replace = flags[QStringLiteral("--replace")];
+    const QString &file = a.plain.first();
+    const bool replace = a.flag("--replace");
     try {
         if (!replace && backup::databaseExists(connection, dm.database.params)) {
             err(QStringLiteral("the database %1 exists; nothing was restored (--replace restores over it)").arg(connection));
