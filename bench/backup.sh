@@ -46,10 +46,10 @@ backup_cmd="$cli --database $db backup $work/year.fbk"
 restore_cmd="$cli --database $db restore $work/year.fbk --to $work/restored.fdb"
 
 # A warm-up read, then the three measured side by side.
-eval "$read_cmd" >/dev/null
-hyperfine --runs "$runs" --export-json "$work/read.json" "$read_cmd" >/dev/null
-hyperfine --runs "$runs" --prepare "rm -f $work/year.fbk" --export-json "$work/backup.json" "$backup_cmd" >/dev/null
-hyperfine --runs "$runs" --prepare "rm -f $work/restored.fdb" --export-json "$work/restore.json" "$restore_cmd" >/dev/null
+eval "$read_cmd" >/dev/null || { echo "a measured command failed" >&2; exit 1; }
+hyperfine --runs "$runs" --export-json "$work/read.json" "$read_cmd" >/dev/null || { echo "a measured command failed" >&2; exit 1; }
+hyperfine --runs "$runs" --prepare "rm -f $work/year.fbk" --export-json "$work/backup.json" "$backup_cmd" >/dev/null || { echo "a measured command failed" >&2; exit 1; }
+hyperfine --runs "$runs" --prepare "rm -f $work/restored.fdb" --export-json "$work/restore.json" "$restore_cmd" >/dev/null || { echo "a measured command failed" >&2; exit 1; }
 
 r=$(median "$work/read.json"); b=$(median "$work/backup.json"); s=$(median "$work/restore.json")
 echo "median of $runs runs, $samples one-minute samples, embedded engine"

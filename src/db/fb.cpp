@@ -1198,7 +1198,7 @@ struct ServiceReply {
     bool running = false;      // no output yet but not done (a timeout, data not ready, a full reply)
 };
 
-// The reply is small-endian ("vax") integers after each tag; see isc_info_svc_*.
+// The reply holds little-endian integers after each tag; see isc_info_svc_*.
 ServiceReply parseReply(const QByteArray &reply)
 {
     ServiceReply r;
@@ -1207,7 +1207,9 @@ ServiceReply parseReply(const QByteArray &reply)
     auto integer = [&](int length) {
         if (end - p < length)
             throw DbError(QCoreApplication::translate("fb", "The service manager's reply is cut short"));
-        const quint32 value = quint32(isc_portable_integer(reinterpret_cast<const ISC_UCHAR *>(p), short(length)));
+        quint32 value = 0;  // unsigned: a length above 32767 is no negative number
+        for (int i = length - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(p[i]);
         p += length;
         return value;
     };
@@ -1223,7 +1225,9 @@ ServiceReply parseReply(const QByteArray &reply)
             break;
         }
         case isc_info_svc_stdin: r.stdinWanted = integer(4); break;
-        case isc_info_truncated:
+        case isc_info_truncated:  // the reply is full: what follows is no item
+            r.running = true;
+            return r;
         case isc_info_svc_timeout:
         case isc_info_data_not_ready: r.running = true; break;
         default:

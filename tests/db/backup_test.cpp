@@ -99,15 +99,12 @@ protected:
             QStringLiteral("insert into WYDRUKI (NR, NAGLOWEK, STOPKA) values (1, 'ООО \"Холод\"' || ascii_char(13) || "
                            "ascii_char(10) || 'Варшава', null)"),
         });
-        QStringList samples;
-        for (int minute = 0; minute < 120; ++minute)
-            samples << QStringLiteral("insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, TYP1, DRZWI, ALARMY, DRZWI2) "
-                                      "values (7, dateadd(%1 minute to timestamp '2024-05-01 08:00:00'), %2, -18.25, "
-                                      "null, 1, %3, 0, 1)")
-                           .arg(minute)
-                           .arg(20 + minute % 7)
-                           .arg(minute % 2);
-        db->exec(samples);
+        // 20,000 samples: the backup's replies fill the service's buffer many times.
+        db->exec({QStringLiteral(
+            "insert into POZYCJE (ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, TYP1, DRZWI, ALARMY, DRZWI2) "
+            "with recursive n (i) as (select 0 from RDB$DATABASE union all select i + 1 from n where i < 199) "
+            "select 7, dateadd(a.i * 100 + b.i minute to timestamp '2024-05-01 08:00:00'), 20 + mod(b.i, 7), "
+            "-18.25 + mod(a.i, 50) / 10.0, null, 1, mod(b.i, 2), 0, 1 from n a cross join n b where b.i < 100")});
         restored = newConnection(GetParam(), db->folder());
         file = db->folder() + QStringLiteral("/backup.fbk");
     }
@@ -134,7 +131,7 @@ TEST_P(Backup, ARestoredCopyEqualsTheOriginalTableByTable)
 
     backup::restoreDatabase(file, restored, credentials(GetParam()), false);
     const QStringList original = tableRows(db->connectionString(), GetParam());
-    EXPECT_EQ(original.size(), 4 + 2 + 2 + 120 + 1);
+    EXPECT_EQ(original.size(), 4 + 2 + 2 + 20000 + 1);
     EXPECT_EQ(tableRows(restored, GetParam()), original);
 }
 
