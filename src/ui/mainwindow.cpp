@@ -694,6 +694,6 @@ void MainWindow::exportDeliveryText(int id)
         return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    ::exportDeliveryText(dataModule(), id, *path);
+    ::exportDeliveryText(dataModule(), id, path);
     MessageService::instance().showMessage(QStringLiteral("Экспорт закончен"));
 }
