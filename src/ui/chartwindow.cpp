@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPicture>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -276,8 +275,7 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 
 // One page: the chart stretched over the printable page, on a transparent
 // background, without the read-out's markers; printed through the system's
-// print dialog of the preview. The chart is drawn once, as a picture the
-// preview lays over its page at every zoom step.
+// print dialog of the preview.
 void ChartWindow::showPrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -290,24 +288,19 @@ void ChartWindow::showPrintPreview()
         plot->setBackground(Qt::white);
         plot->replot();
     });
-    const int width = plot->width();
-    const int height = plot->height();
-    QPicture picture;
-    {
-        QCPPainter painter(&picture);
-        painter.setMode(QCPPainter::pmVectorized);
-        painter.setMode(QCPPainter::pmNoCaching);
-        plot->toPainter(&painter, width, height);
-    }
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("chartPrintPreview"));
     preview.setWindowTitle(QStringLiteral("Предварительный просмотр печати"));
     preview.setWindowState(Qt::WindowMaximized);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [&picture, width, height](QPrinter *p) {
-        QPainter painter(p);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
+        QCPPainter painter(p);
         const QRectF page = p->pageRect(QPrinter::DevicePixel);
+        const int width = plot->width();
+        const int height = plot->height();
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
         painter.scale(page.width() / width, page.height() / height);
-        painter.drawPicture(0, 0, picture);
+        plot->toPainter(&painter, width, height);
     });
     preview.exec();
 }

@@ -219,8 +219,8 @@ TEST_P(BackupCommands, BackUpAndRestoreTheDatabaseInUse)
     QStringList texts;
     for (const QAction *a : menu->actions())
         texts << a->text();
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройки программы"), QStringLiteral("Резервная копия базы…"),
-                                  QStringLiteral("Восстановить из копии…")}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Настройки программы"), QStringLiteral("Журнал событий"),
+                                  QStringLiteral("Резервная копия базы…"), QStringLiteral("Восстановить из копии…")}));
 
     program->db.exec({QStringLiteral("insert into REJESTRATORY (NR_REJ, NAZWA) values (1, 'до копии')")});
     const QString file = program->folder.filePath(QStringLiteral("copy.fbk"));
