@@ -241,7 +241,7 @@ TEST(CliInitDbOnServer, CreatesTheDatabaseOnceAndSaysWhyAServerRefuses)
                               serverEnv());
     EXPECT_EQ(first.status, 0) << first.err.constData();
     EXPECT_TRUE(first.err.contains("created the database")) << first.err.constData();
-    EXPECT_EQ(first.out.count('\n'), 18) << first.out.constData();
+    EXPECT_EQ(first.out.count('\n'), 28) << first.out.constData();
 
     const auto second = runCli({QStringLiteral("--database"), connection, QStringLiteral("init-db")}, serverEnv());
     EXPECT_EQ(second.status, 0) << second.err.constData();
