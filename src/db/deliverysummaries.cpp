@@ -109,8 +109,10 @@ struct Computed {
     SampleSummary summary;
 };
 
-// The summaries of the deliveries `ids` from their samples, read in `tr`: one
-// query per few hundred deliveries, their samples in order by delivery and time.
+// The summaries of the deliveries `ids` from their samples, read in `tr`: their
+// starts and ends first, a few hundred at a time, then each delivery's samples
+// along the primary key of POZYCJE, already in time order (one prepared query;
+// a delivery without samples costs one look into the index).
 std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, std::vector<int> ids, const QDateTime &now)
 {
     std::sort(ids.begin(), ids.end());
@@ -121,36 +123,24 @@ std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, st
         QStringList list;
         for (size_t i = first; i < std::min(ids.size(), first + kIdsPerQuery); ++i)
             list << QString::number(ids[i]);
-        const int deliveryColumn = int(sampleReadingColumns().count(u',')) + 1;
-        q.setSql(QStringLiteral("select ") + sampleReadingColumns() +
-                 QStringLiteral(", m.ID_DOSTAWY, m.NR_REJ, m.DATA_START, m.DATA_KONIEC from DOSTAWY m left join ") +
-                 QString(kSamplesOfDelivery).replace(QStringLiteral(" where "), QStringLiteral(" on ")) +
-                 QStringLiteral(" where m.DATA_START is not null and m.ID_DOSTAWY in (%1) order by m.ID_DOSTAWY, p.DATA")
+        q.setSql(QStringLiteral("select ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC from DOSTAWY "
+                                "where DATA_START is not null and ID_DOSTAWY in (%1)")
                      .arg(list.join(u',')));
-        q.param(u"NOW").setDateTime(now);
-        int current = 0;
-        SummaryBuilder builder;
-        Computed *computed = nullptr;
-        const auto finish = [&] {
-            if (computed)
-                computed->summary = builder.result();
-        };
-        for (q.open(); !q.eof(); q.next()) {
-            const int id = q.field(deliveryColumn).toInt();
-            if (id != current || !computed) {
-                finish();
-                current = id;
-                builder = SummaryBuilder();
-                computed = &result[id];
-                computed->recorder = q.field(deliveryColumn + 1).toInt();
-                computed->start = q.field(deliveryColumn + 2).toDateTime();
-                computed->end = q.field(deliveryColumn + 3).toDateTime();
-            }
-            if (!q.field(0).isNull())
-                addToSummary(builder, sampleReadingOf(q));
-        }
-        finish();
+        for (q.open(); !q.eof(); q.next())
+            result[q.field(0).toInt()] = Computed{q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime(), {}};
         q.close();
+    }
+    q.setSql(QStringLiteral("select ") + sampleReadingColumns() +
+             QStringLiteral(" from POZYCJE where ID_REJ = :R and DATA between :OD and :DO order by DATA"));
+    for (auto &[id, c] : result) {
+        q.param(u"R").setInt(c.recorder);
+        q.param(u"OD").setDateTime(c.start);
+        q.param(u"DO").setDateTime(c.end.isValid() ? c.end : now);
+        SummaryBuilder builder;
+        for (q.open(); !q.eof(); q.next())
+            addToSummary(builder, sampleReadingOf(q));
+        q.close();
+        c.summary = builder.result();
     }
     return result;
 }

@@ -58,6 +58,8 @@ private:
     ImportSummary m_batch;  // this batch's counts, added to m_sum at its commit
     std::set<int> m_endsSet;
     std::set<int> m_batchEnds;
+    std::vector<int> m_batchTouched;  // deliveries whose summaries the batch changed
+    std::set<int> m_touched;          // the same of the committed batches
     bool m_cancelled = false;
     qint64 m_walked = -1;  // the end of the records the batch examined, -1 before it did
     QElapsedTimer m_progressClock;
@@ -118,11 +120,19 @@ ImportSummary Importer::run()
         m_sum.deliveriesOpened += m_batch.deliveriesOpened;
         m_sum.cancelled = m_cancelled && end < count;
         m_endsSet.insert(m_batchEnds.begin(), m_batchEnds.end());
+        m_touched.insert(m_batchTouched.begin(), m_batchTouched.end());
         first = end;
     }
     m_sum.endsSet = int(m_endsSet.size());
-    // The image as read and what this import did, kept as evidence.
+    // The summaries of the deliveries the import changed, each read once however
+    // many batches it spans, and the image as read and what this import did, kept
+    // as evidence: one transaction, under the recorder's lock when there are
+    // summaries to keep.
     m_tr.start();
+    if (m_cb.keepSummaries && !m_touched.empty()) {
+        lockRecorder(m_dm, m_tr, m_serial);
+        keepDeliverySummaries(m_dm, m_tr, std::vector<int>(m_touched.begin(), m_touched.end()), wallTimeNow());
+    }
     recordImport(m_dm, m_tr, {m_serial, m_image.bytes(), m_source, m_sum.samplesStored, m_sum.samplesSkipped,
                               m_sum.deliveriesOpened, m_sum.endsSet, m_sum.cancelled});
     m_tr.commit();
@@ -141,6 +151,7 @@ void Importer::importBatch(qint64 first, qint64 last)
 {
     m_batch = ImportSummary();
     m_batchEnds.clear();
+    m_batchTouched.clear();
     DeliveryBook book;
     std::vector<Sample> samples;
     if (m_walked < 0) {
@@ -164,8 +175,7 @@ void Importer::importBatch(qint64 first, qint64 last)
     m_batch.samplesStored += written.stored;
     m_batch.samplesSkipped += written.refused;
     storeDeliveries(book);
-    if (m_cb.keepSummaries)
-        keepDeliverySummaries(m_dm, m_tr, changedDeliveries(book, samples), wallTimeNow());
+    m_batchTouched = changedDeliveries(book, samples);
     m_tr.commit();
 }
 

@@ -20,7 +20,9 @@
 // A failure loses at most the batch not yet committed, and importing the same
 // image again completes the work.
 //
-// At its end the import keeps the image it read and what it did as evidence
+// At its end, in one transaction, the import keeps the summaries of the
+// deliveries it opened, closed or added samples to (db/deliverysummaries.h), and
+// the image it read and what it did as evidence
 // (db/evidence.h): the image once per SHA-256, an event of the journal for
 // every import, a re-import included.
 #include <QString>
@@ -40,8 +42,9 @@ struct ImportCallbacks {
     // Asked after every record: true ends the import there, with all that was
     // stored so far committed.
     std::function<bool()> cancelRequested;
-    // Off: the batches leave the kept delivery summaries (db/deliverysummaries.h)
-    // to the first look at them (the benchmark's baseline).
+    // On: at its end the import keeps the summaries (db/deliverysummaries.h) of
+    // the deliveries it changed. Off: it leaves them to the first look at them
+    // (the benchmark's baseline).
     bool keepSummaries = true;
 };
 
