@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QVector>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,11 +32,19 @@ struct DeliverySummaryRow {
     SampleSummary summary;
 };
 
+// What a caller knows of a recorder's samples without reading them back (the
+// import, of the samples it has just stored): the summary of those from `from`
+// to `to`, both included, when it holds exactly `stored` of them there, the
+// number the database counts; else nothing, and they are read.
+using KnownSummary =
+    std::function<std::optional<SampleSummary>(int recorder, const QDateTime &from, const QDateTime &to, qint64 stored)>;
+
 // Computes the summaries of the deliveries `ids` from their samples and keeps
 // them, in the transaction of the caller (the import's, which holds its
 // recorder's lock); an identifier with no delivery is left out. A lost
 // connection or a conflict with another transaction throws.
-void keepDeliverySummaries(DataModule &dm, fb::Transaction &tr, const std::vector<int> &ids, const QDateTime &now);
+void keepDeliverySummaries(DataModule &dm, fb::Transaction &tr, const std::vector<int> &ids, const QDateTime &now,
+                           const KnownSummary &known = {});
 
 // The deliveries starting from `from` to `to` (both included) of one recorder
 // (a filter above 0) or of all, each with its summary: the kept one where it is

@@ -320,6 +320,24 @@ SampleReading sampleReadingOf(const fb::Query &q)
     return s;
 }
 
+SampleReading storedReadingOf(const Sample &sample)
+{
+    SampleReading s;
+    s.time = wallTimeFromSecs(sample.time);
+    s.ambient = sample.ambient;
+    for (int i = 0; i < 4; ++i) {
+        // Stored as a scaled whole number (hundredths) and divided back, which
+        // rounds to the same double as the tenths divided here.
+        s.probe[size_t(i)] = sample.probeValue(i);
+        s.probeType[size_t(i)] = sample.probeType(i);
+        s.door[size_t(i)] = sample.door(i);
+    }
+    s.alarms = sample.alarms();
+    s.recordType = sample.recordType();
+    s.flag = sample.flag();
+    return s;
+}
+
 void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDateTime &to)
 {
     q.setSql(QStringLiteral("select ") + kReadingColumns + QStringLiteral(" from POZYCJE where ID_REJ = ") +

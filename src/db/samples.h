@@ -77,6 +77,10 @@ struct SampleReading {
 // Moved as bytes when a vector of them grows (QDateTime is relocatable).
 Q_DECLARE_TYPEINFO(SampleReading, Q_RELOCATABLE_TYPE);
 
+// A sample SampleWriter stores, as reading its row back gives it (the same
+// values to the last bit).
+SampleReading storedReadingOf(const Sample &sample);
+
 // The query of a recorder's samples from `from` to `to` (both included), in time
 // order, set on q (not opened); and the typed sample of its current row.
 void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDateTime &to);

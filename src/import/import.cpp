@@ -48,6 +48,7 @@ private:
     std::unordered_set<qint64> storedTimes(qint64 first, qint64 last);
     void storeDeliveries(DeliveryBook &book);
     std::vector<int> changedDeliveries(const DeliveryBook &book, const std::vector<Sample> &samples) const;
+    void keepSummaries();
 
     DataModule &m_dm;
     const MemoryImage &m_image;
@@ -60,6 +61,9 @@ private:
     std::set<int> m_batchEnds;
     std::vector<int> m_batchTouched;  // deliveries whose summaries the batch changed
     std::set<int> m_touched;          // the same of the committed batches
+    std::vector<qint64> m_batchStored;  // the records whose samples the batch stores
+    std::vector<bool> m_stored;         // by record: its sample stored by this import
+    bool m_storedAll = true;            // no sample row refused
     bool m_cancelled = false;
     qint64 m_walked = -1;  // the end of the records the batch examined, -1 before it did
     QElapsedTimer m_progressClock;
@@ -101,6 +105,7 @@ ImportSummary Importer::run()
         return m_sum;
     }
     const qint64 count = m_image.recordCount();
+    m_stored.assign(size_t(count), false);
     m_progressClock.start();
     for (qint64 first = 0; first < count && !m_sum.cancelled;) {
         m_walked = -1;
@@ -121,6 +126,8 @@ ImportSummary Importer::run()
         m_sum.cancelled = m_cancelled && end < count;
         m_endsSet.insert(m_batchEnds.begin(), m_batchEnds.end());
         m_touched.insert(m_batchTouched.begin(), m_batchTouched.end());
+        for (const qint64 record : m_batchStored)
+            m_stored[size_t(record)] = true;
         first = end;
     }
     m_sum.endsSet = int(m_endsSet.size());
@@ -129,10 +136,8 @@ ImportSummary Importer::run()
     // as evidence: one transaction, under the recorder's lock when there are
     // summaries to keep.
     m_tr.start();
-    if (m_cb.keepSummaries && !m_touched.empty()) {
-        lockRecorder(m_dm, m_tr, m_serial);
-        keepDeliverySummaries(m_dm, m_tr, std::vector<int>(m_touched.begin(), m_touched.end()), wallTimeNow());
-    }
+    if (m_cb.keepSummaries && !m_touched.empty())
+        keepSummaries();
     recordImport(m_dm, m_tr, {m_serial, m_image.bytes(), m_source, m_sum.samplesStored, m_sum.samplesSkipped,
                               m_sum.deliveriesOpened, m_sum.endsSet, m_sum.cancelled});
     m_tr.commit();
@@ -152,6 +157,7 @@ void Importer::importBatch(qint64 first, qint64 last)
     m_batch = ImportSummary();
     m_batchEnds.clear();
     m_batchTouched.clear();
+    m_batchStored.clear();
     DeliveryBook book;
     std::vector<Sample> samples;
     if (m_walked < 0) {
@@ -174,6 +180,8 @@ void Importer::importBatch(qint64 first, qint64 last)
     const SampleWriter::Result written = m_samples.insert(samples);
     m_batch.samplesStored += written.stored;
     m_batch.samplesSkipped += written.refused;
+    if (written.refused > 0)
+        m_storedAll = false;
     storeDeliveries(book);
     m_batchTouched = changedDeliveries(book, samples);
     m_tr.commit();
@@ -201,9 +209,11 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, Delivery
         switch (r.kind()) {
         case RecordKind::Sample:
             // A recorder has at most one sample per instant: the first one wins.
-            if (stored.insert(r.rawTime).second)
+            if (stored.insert(r.rawTime).second) {
                 samples.push_back(sampleOf(r, m_image.header()));
-            else
+                if (!firstPass)
+                    m_batchStored.push_back(i);
+            } else
                 ++m_batch.samplesSkipped;
             break;
         case RecordKind::DeliveryStart: book.start(r.rawTime, r.deliveryNumber); break;
@@ -296,6 +306,33 @@ std::vector<int> Importer::changedDeliveries(const DeliveryBook &book, const std
             ids.push_back(d->id);
     }
     return ids;
+}
+
+// Keeps the summaries of the deliveries the import changed, under the
+// recorder's lock. A delivery whose samples in the database are all samples this
+// import stored (as many in its range) is summarised from the image, without
+// reading them back.
+void Importer::keepSummaries()
+{
+    lockRecorder(m_dm, m_tr, m_serial);
+    std::vector<std::pair<qint64, qint64>> byTime;  // time and record of each stored sample
+    for (qint64 i = 0; i < qint64(m_stored.size()); ++i)
+        if (m_stored[size_t(i)])
+            byTime.emplace_back(m_image.record(i).rawTime, i);
+    std::sort(byTime.begin(), byTime.end());
+    const KnownSummary known = [&](int, const QDateTime &from, const QDateTime &to, qint64 inDatabase)
+        -> std::optional<SampleSummary> {
+        const auto first = std::lower_bound(byTime.begin(), byTime.end(), std::pair(from.toSecsSinceEpoch(), qint64(-1)));
+        const auto last = std::upper_bound(first, byTime.end(),
+                                           std::pair(to.toSecsSinceEpoch(), std::numeric_limits<qint64>::max()));
+        if (!m_storedAll || last - first != inDatabase)
+            return std::nullopt;
+        SummaryBuilder builder;
+        for (auto it = first; it != last; ++it)
+            addToSummary(builder, storedReadingOf(sampleOf(m_image.record(it->second), m_image.header())));
+        return builder.result();
+    };
+    keepDeliverySummaries(m_dm, m_tr, std::vector<int>(m_touched.begin(), m_touched.end()), wallTimeNow(), known);
 }
 
 bool isBlank(const QByteArray &bytes)
