@@ -3,8 +3,8 @@
 #   bash bench/fleet.sh      RUNS=N sets the runs per measurement (default 5);
 #                            ENGINES="embedded server" (the default) chooses where it runs
 # On each engine it makes a fleet's database (1,000 recorders x 10 years: 2 million
-# deliveries, a year of one-minute samples of three recorders, a day of 20
-# deliveries of one recorder) and the browser benchmark's small one (4 recorders,
+# deliveries, each recorder's last one open, a year of one-minute samples of three
+# recorders, a day of 20 deliveries of one recorder) and the browser benchmark's small one (4 recorders,
 # 18,265 deliveries, the same year of samples of one recorder and the same day),
 # both inside the engine, then prints the year view, month view, day queries, the
 # day page of 20 deliveries, the tree, a period report's first page and a year
@@ -19,6 +19,8 @@
 # one is missed.
 # "server" is a private Firebird server started by scripts/test-server.sh on a free
 # port, stopped at the end. Takes about three minutes an engine and 1 GiB of /tmp.
+# To run the excursions' goals again on a fleet's database made before:
+#   build/bin/kriotrakr-fleet-bench --excursions FLEET.fdb [RUNS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$root/build/bin

@@ -9,6 +9,9 @@
 // engine or server:path (password in KRIOTRAKR_PASSWORD); both are made anew.
 //   kriotrakr-fleet-bench SMALL FLEET [RUNS]
 // leaves both databases for bench/fleet.sh (the import).
+//   kriotrakr-fleet-bench --excursions FLEET [RUNS]
+// runs the excursions' goals alone on a fleet's database made before (it imports
+// new recorders into it).
 #include "core/error.h"
 #include "core/walltime.h"
 #include "db/connection.h"
@@ -81,7 +84,10 @@ void run(DataModule &dm, const QString &sql)
 }
 
 // Fills the tables inside the engine; deliveries are spread evenly over each day
-// and over the recorders, about an hour and a half long, one in fifty still open.
+// and over the recorders, about an hour and a half long; each recorder's last one
+// is still open, as a recorder leaves its current delivery. (An open delivery
+// covers its recorder's samples up to the present: open deliveries followed by
+// months of samples would measure those samples, not the fleet.)
 void generate(DataModule &dm, const Shape &s)
 {
     const int days = int(QDate(kFirstYear, 1, 1).daysTo(QDate(kFirstYear + kYears, 1, 1)));
@@ -96,7 +102,7 @@ void generate(DataModule &dm, const Shape &s)
                            "                  to timestamp '%3-01-01 00:00:00');\n"
                            "      insert into DOSTAWY (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK)\n"
                            "      values (:i, mod(:i, %4) + 1, :s,\n"
-                           "              iif(mod(:i, 50) = 0, null, dateadd(600 + mod(:i * 131, 9600) second to :s)), :i);\n"
+                           "              iif(:i > %5, null, dateadd(600 + mod(:i * 131, 9600) second to :s)), :i);\n"
                            "      k = k + 1;\n"
                            "    end\n"
                            "    d = d + 1;\n"
@@ -110,7 +116,8 @@ void generate(DataModule &dm, const Shape &s)
                 .arg(days)
                 .arg(s.perDay)
                 .arg(kFirstYear)
-                .arg(s.recorders));
+                .arg(s.recorders)
+                .arg(days * s.perDay - s.recorders));
     for (int r = 1; r <= s.sampleRecorders; ++r)
         run(dm, QStringLiteral("execute block as\n"
                                "declare m integer = 0;\n"
@@ -335,9 +342,12 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
     // The import of a new 2 MiB image, with and without its summaries, in turns;
     // each run a recorder of its own, registered before the clock starts.
     std::vector<double> with, without;
+    int firstSerial = 700000;  // past the recorders of an earlier run on the same database
+    while (readRecorder(dm, firstSerial))
+        firstSerial += 2 * runs;
     for (int i = 0; i < 2 * runs; ++i) {
         SimulatorOptions o;
-        o.serial = 700000 + i;
+        o.serial = firstSerial + i;
         o.days = 400;
         o.intervalSeconds = 300;
         const QString path = folder + QStringLiteral("/import-%1.bin").arg(i);
@@ -376,9 +386,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     KriotrakrApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kriotrakr-fleet-bench SMALL FLEET [RUNS]\n");
+        std::fprintf(stderr, "usage: kriotrakr-fleet-bench SMALL FLEET [RUNS]\n"
+                             "       kriotrakr-fleet-bench --excursions FLEET [RUNS]\n");
         return 2;
     }
+    const bool excursionsAlone = qstrcmp(argv[1], "--excursions") == 0;
     const QString smallDatabase = QString::fromLocal8Bit(argv[1]);
     const QString fleetDatabase = QString::fromLocal8Bit(argv[2]);
     const int runs = argc > 3 ? std::max(1, atoi(argv[3])) : 5;
@@ -390,6 +402,13 @@ int main(int argc, char **argv)
         // The windows read through the program's data module: one database at a time.
         DataModule &dm = dataModule();
         dm.setCredentials(QStringLiteral("SYSDBA"), qEnvironmentVariable("KRIOTRAKR_PASSWORD"));
+        if (excursionsAlone) {
+            dm.connect(fleetDatabase);
+            status = excursionsBlock(dm, runs, programFolder.path());
+            dm.database.close();
+            fb::shutdownClient();
+            return status;
+        }
         const double smallMade = build(dm, smallDatabase, kSmall);
         const double smallUpgrade = upgrade(dm);
         std::printf("small: %d deliveries, made in %.1f s, upgraded in %.1f s, through %s\n", countAll(dm),
