@@ -57,7 +57,9 @@ qint64 recordImport(DataModule &dm, fb::Transaction &tr, const ImportEvidence &e
     qint64 id = storedImageId(dm, tr, sha);
     qint64 storedSize = 0;
     if (id == 0) {
-        const QByteArray packed = qCompress(evidence.image);
+        // The fastest level: a quarter of the time of the default for about a
+        // sixth more bytes (an image is mostly runs of equal records).
+        const QByteArray packed = qCompress(evidence.image, 1);
         fb::Query next(dm.database, tr);
         next.setSql(QStringLiteral("select next value for MEMORY_IMAGES_SEQ from RDB$DATABASE"));
         next.open();
