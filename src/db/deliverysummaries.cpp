@@ -184,52 +184,15 @@ void writeSummaries(DataModule &dm, fb::Transaction &tr, const std::map<int, Com
     }
 }
 
-} // namespace
-
-void keepDeliverySummaries(DataModule &dm, fb::Transaction &tr, const std::vector<int> &ids, const QDateTime &now,
-                           const KnownSummary &known)
+// Computes the summaries of the deliveries `stale` again and keeps them: one
+// snapshot for the samples read and the summaries written, so each carries the
+// count it was computed from. A summary that another workstation writes at the
+// same moment is left to it (the figures computed are still returned). A
+// delivery removed meanwhile is missing from the result.
+std::map<int, Computed> recomputeAndKeep(DataModule &dm, const std::vector<int> &stale, const QDateTime &now)
 {
-    writeSummaries(dm, tr, computeSummaries(dm, tr, ids, now, known));
-}
-
-QVector<DeliverySummaryRow> readDeliverySummaries(DataModule &dm, int recorderFilter, const QDateTime &from,
-                                                  const QDateTime &to, const QDateTime &now)
-{
-    fb::Query q(dm.database, dm.browseTransaction);
-    const int kept = 7;  // the listing's columns come first
-    q.setSql(QStringLiteral("select ") + deliveryListingColumns() +
-             QStringLiteral(", s.NR_REJ, s.DATA_START, s.DATA_KONIEC, s.SAMPLES, (select count(*) from ") +
-             kSamplesOfDelivery + QStringLiteral("), ") + figureColumns(QStringLiteral("s.")) +
-             QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
-                            " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
-                            " where m.DATA_START between :S and :E") +
-             (recorderFilter > 0 ? QStringLiteral(" and m.NR_REJ = %1").arg(recorderFilter) : QString()) +
-             QStringLiteral(" order by m.DATA_START, m.ID_DOSTAWY"));
-    q.param(u"S").setDateTime(from);
-    q.param(u"E").setDateTime(to);
-    q.param(u"NOW").setDateTime(now);
-    QVector<DeliverySummaryRow> rows;
-    std::vector<int> stale;
-    for (q.open(); !q.eof(); q.next()) {
-        DeliverySummaryRow row{deliveryListingOf(q), {}};
-        const qint64 samples = q.field(kept + 4).toInt64();
-        const bool right = !q.field(kept).isNull() && q.field(kept).toInt() == row.delivery.recorder &&
-                           q.field(kept + 1).toDateTime() == row.delivery.start &&
-                           q.field(kept + 2).toDateTime() == row.delivery.end &&
-                           q.field(kept + 3).toInt64() == samples;
-        if (right)
-            row.summary = figuresOf(q, kept + 5, samples);
-        else
-            stale.push_back(row.delivery.id);
-        rows.append(row);
-    }
-    q.close();
     if (stale.empty())
-        return rows;
-
-    // One snapshot for the samples read and the summaries written, so each
-    // carries the count it was computed from. A summary that another
-    // workstation writes at the same moment is left to it.
+        return {};
     fb::Transaction tr(dm.database, {QStringLiteral("concurrency"), QStringLiteral("nowait"), QStringLiteral("write")});
     std::map<int, Computed> computed;
     bool read = false;
@@ -243,6 +206,71 @@ QVector<DeliverySummaryRow> readDeliverySummaries(DataModule &dm, int recorderFi
         if (e.isNetworkError() || !read)
             throw;
     }
+    return computed;
+}
+
+// The columns that tell whether a kept summary is still right: what it was
+// computed from, then the number of the delivery's samples now (the query's
+// deliveries are `m`, their kept summaries `s`).
+QString freshnessColumns()
+{
+    return QStringLiteral("s.NR_REJ, s.DATA_START, s.DATA_KONIEC, s.SAMPLES, (select count(*) from ") +
+           kSamplesOfDelivery + QStringLiteral(")");
+}
+constexpr int kFreshnessColumnCount = 5;
+
+// True when the kept summary at column `first` (freshnessColumns()) was computed
+// from the delivery as it stands.
+bool keptIsRight(const fb::Query &q, int first, int recorder, const QDateTime &start, const QDateTime &end)
+{
+    return !q.field(first).isNull() && q.field(first).toInt() == recorder &&
+           q.field(first + 1).toDateTime() == start && q.field(first + 2).toDateTime() == end &&
+           q.field(first + 3).toInt64() == q.field(first + 4).toInt64();
+}
+
+// In order by start, then identifier (sorted here rather than by the engine,
+// which would sort the rows with all their figures).
+void orderByStart(QVector<DeliverySummaryRow> &rows)
+{
+    std::sort(rows.begin(), rows.end(), [](const DeliverySummaryRow &a, const DeliverySummaryRow &b) {
+        return std::pair(a.delivery.start, a.delivery.id) < std::pair(b.delivery.start, b.delivery.id);
+    });
+}
+
+} // namespace
+
+void keepDeliverySummaries(DataModule &dm, fb::Transaction &tr, const std::vector<int> &ids, const QDateTime &now,
+                           const KnownSummary &known)
+{
+    writeSummaries(dm, tr, computeSummaries(dm, tr, ids, now, known));
+}
+
+QVector<DeliverySummaryRow> readDeliverySummaries(DataModule &dm, int recorderFilter, const QDateTime &from,
+                                                  const QDateTime &to, const QDateTime &now)
+{
+    fb::Query q(dm.database, dm.browseTransaction);
+    const int kept = 7;  // the listing's columns come first
+    q.setSql(QStringLiteral("select ") + deliveryListingColumns() + QStringLiteral(", ") + freshnessColumns() +
+             QStringLiteral(", ") + figureColumns(QStringLiteral("s.")) +
+             QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
+                            " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
+                            " where m.DATA_START between :S and :E") +
+             (recorderFilter > 0 ? QStringLiteral(" and m.NR_REJ = %1").arg(recorderFilter) : QString()));
+    q.param(u"S").setDateTime(from);
+    q.param(u"E").setDateTime(to);
+    q.param(u"NOW").setDateTime(now);
+    QVector<DeliverySummaryRow> rows;
+    std::vector<int> stale;
+    for (q.open(); !q.eof(); q.next()) {
+        DeliverySummaryRow row{deliveryListingOf(q), {}};
+        if (keptIsRight(q, kept, row.delivery.recorder, row.delivery.start, row.delivery.end))
+            row.summary = figuresOf(q, kept + kFreshnessColumnCount, q.field(kept + 4).toInt64());
+        else
+            stale.push_back(row.delivery.id);
+        rows.append(row);
+    }
+    q.close();
+    const std::map<int, Computed> computed = recomputeAndKeep(dm, stale, now);
     std::sort(stale.begin(), stale.end());
     QVector<DeliverySummaryRow> fresh;
     fresh.reserve(rows.size());
@@ -257,18 +285,83 @@ QVector<DeliverySummaryRow> readDeliverySummaries(DataModule &dm, int recorderFi
         row.summary = c->second.summary;
         fresh.append(std::move(row));
     }
+    orderByStart(fresh);
     return fresh;
 }
 
+// The excursions are read in two steps, as a fleet's month holds tens of
+// thousands of deliveries and few excursions: first each delivery's freshness
+// and the figures the rule reads (alarm and door-open seconds), then the whole
+// rows of those that went out of their limits.
 ExcursionList readExcursions(DataModule &dm, int recorderFilter, const QDateTime &from, const QDateTime &to,
                              int doorMinutes, const QDateTime &now)
 {
+    QStringList ruleColumns;
+    for (int p = 1; p <= 4; ++p)
+        ruleColumns << QStringLiteral("s.P%1_HIGH_SECS, s.P%1_LOW_SECS").arg(p);
+    for (int d = 1; d <= 4; ++d)
+        ruleColumns << QStringLiteral("s.D%1_OPEN_SECS").arg(d);
+    fb::Query q(dm.database, dm.browseTransaction);
+    q.setSql(QStringLiteral("select m.ID_DOSTAWY, m.NR_REJ, m.DATA_START, m.DATA_KONIEC, ") + freshnessColumns() +
+             QStringLiteral(", ") + ruleColumns.join(QStringLiteral(", ")) +
+             QStringLiteral(" from DOSTAWY m left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
+                            " where m.DATA_START between :S and :E") +
+             (recorderFilter > 0 ? QStringLiteral(" and m.NR_REJ = %1").arg(recorderFilter) : QString()));
+    q.param(u"S").setDateTime(from);
+    q.param(u"E").setDateTime(to);
+    q.param(u"NOW").setDateTime(now);
     ExcursionList list;
-    QVector<DeliverySummaryRow> rows = readDeliverySummaries(dm, recorderFilter, from, to, now);
-    list.checked = int(rows.size());
-    for (DeliverySummaryRow &row : rows)
-        if (hasExcursion(row.summary, doorMinutes))
+    std::vector<int> wanted, stale;
+    const int rule = 4 + kFreshnessColumnCount;
+    for (q.open(); !q.eof(); q.next()) {
+        ++list.checked;
+        const int id = q.field(0).toInt();
+        if (!keptIsRight(q, 4, q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime())) {
+            stale.push_back(id);
+            continue;
+        }
+        SampleSummary figures;  // only what the rule reads
+        for (int i = 0; i < 4; ++i)
+            if (!q.field(rule + 2 * i).isNull()) {
+                ProbeSummary p;
+                p.highAlarmSecs = q.field(rule + 2 * i).toInt64();
+                p.lowAlarmSecs = q.field(rule + 2 * i + 1).toInt64();
+                figures.probes[size_t(i)] = p;
+            }
+        for (int i = 0; i < 4; ++i)
+            if (!q.field(rule + 8 + i).isNull())
+                figures.doors[size_t(i)] = DoorSummary{i, q.field(rule + 8 + i).toInt64(), 0};
+        if (hasExcursion(figures, doorMinutes))
+            wanted.push_back(id);
+    }
+    q.close();
+    const std::map<int, Computed> computed = recomputeAndKeep(dm, stale, now);
+    list.checked -= int(stale.size()) - int(computed.size());  // removed meanwhile
+    for (const auto &[id, c] : computed)
+        if (hasExcursion(c.summary, doorMinutes))
+            wanted.push_back(id);
+
+    // The whole rows, the figures as kept or as just computed.
+    std::sort(wanted.begin(), wanted.end());
+    for (size_t first = 0; first < wanted.size(); first += kIdsPerQuery) {
+        QStringList ids;
+        for (size_t i = first; i < std::min(wanted.size(), first + kIdsPerQuery); ++i)
+            ids << QString::number(wanted[i]);
+        q.setSql(QStringLiteral("select ") + deliveryListingColumns() + QStringLiteral(", s.SAMPLES, ") +
+                 figureColumns(QStringLiteral("s.")) +
+                 QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
+                                " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
+                                " where m.ID_DOSTAWY in (%1)")
+                     .arg(ids.join(u',')));
+        for (q.open(); !q.eof(); q.next()) {
+            DeliverySummaryRow row{deliveryListingOf(q), {}};
+            const auto c = computed.find(row.delivery.id);
+            row.summary = c != computed.end() ? c->second.summary : figuresOf(q, 8, q.field(7).toInt64());
             list.rows.append(std::move(row));
+        }
+        q.close();
+    }
+    orderByStart(list.rows);
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const DeliverySummaryRow &a, const DeliverySummaryRow &b) {
         return worseExcursion(a.summary, b.summary);
     });
