@@ -32,20 +32,22 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
     auto *group = new QGroupBox(QStringLiteral("Режим работы"), this);
     group->setObjectName(QStringLiteral("workModeGroup"));
     auto *groupLayout = new QHBoxLayout(group);
-    workModeButtons = new QButtonGroup(this);
+    m_workModeButtons = new QButtonGroup(this);
     int id = 0;
-    for (const QString &item : {QStringLiteral("Прямой"), QStringLiteral("Сетевой")}) {
+    for (const auto &[item, name] : {std::pair(QStringLiteral("Прямой"), QStringLiteral("directModeRadio")),
+                                     std::pair(QStringLiteral("Сетевой"), QStringLiteral("networkModeRadio"))}) {
         auto *radio = new QRadioButton(item, group);
-        workModeButtons->addButton(radio, id++);
+        radio->setObjectName(name);
+        m_workModeButtons->addButton(radio, id++);
         groupLayout->addWidget(radio);
     }
     groupLayout->addStretch();
 
     auto *serverLabel = new QLabel(QStringLiteral("Название сервера (сервер:<путь на сервере >):"), this);
     serverLabel->setObjectName(QStringLiteral("serverLabel"));
-    serverEdit = new QLineEdit(this);
-    serverEdit->setObjectName(QStringLiteral("serverEdit"));
-    serverLabel->setBuddy(serverEdit);
+    m_serverEdit = new QLineEdit(this);
+    m_serverEdit->setObjectName(QStringLiteral("serverEdit"));
+    serverLabel->setBuddy(m_serverEdit);
     m_createDatabaseButton = new QPushButton(QStringLiteral("Создать базу на сервере"), this);
     m_createDatabaseButton->setObjectName(QStringLiteral("createDatabaseButton"));
     m_createDatabaseButton->setAutoDefault(false);
@@ -54,31 +56,31 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
     serverRow->addStretch();
     serverRow->addWidget(m_createDatabaseButton);
 
-    userEdit = new QLineEdit(this);
-    userEdit->setObjectName(QStringLiteral("userEdit"));
-    passwordEdit = new QLineEdit(this);
-    passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
-    passwordEdit->setEchoMode(QLineEdit::Password);
+    m_userEdit = new QLineEdit(this);
+    m_userEdit->setObjectName(QStringLiteral("userEdit"));
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
+    m_passwordEdit->setEchoMode(QLineEdit::Password);
     auto *credentials = new QFormLayout;
-    credentials->addRow(QStringLiteral("Пользователь:"), userEdit);
-    credentials->addRow(QStringLiteral("Пароль:"), passwordEdit);
+    credentials->addRow(QStringLiteral("Пользователь:"), m_userEdit);
+    credentials->addRow(QStringLiteral("Пароль:"), m_passwordEdit);
 
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setDefault(true);
-    cancelButton = new QPushButton(QStringLiteral("Аннулируй"), this);
-    cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setDefault(true);
+    m_cancelButton = new QPushButton(QStringLiteral("Аннулируй"), this);
+    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(okButton);
-    buttons->addWidget(cancelButton);
+    buttons->addWidget(m_okButton);
+    buttons->addWidget(m_cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(serverLabel);
-    layout->addWidget(serverEdit);
+    layout->addWidget(m_serverEdit);
     layout->addLayout(serverRow);
     layout->addLayout(credentials);
     layout->addSpacing(4);
@@ -89,34 +91,34 @@ SettingsDialog::SettingsDialog(QWidget *parent) : QDialog(parent, Qt::Tool)
 void SettingsDialog::setSettings(const ProgramSettings &s)
 {
     const int index = radioIndexOfWorkMode(s.workMode);
-    workModeButtons->setExclusive(false);  // lets "no item" be shown
-    for (QAbstractButton *b : workModeButtons->buttons())
-        b->setChecked(workModeButtons->id(b) == index);
-    workModeButtons->setExclusive(true);
-    serverEdit->setText(s.serverName);
-    serverEdit->setCursorPosition(0);
-    userEdit->setText(s.userName);
-    passwordEdit->setText(s.password);
+    m_workModeButtons->setExclusive(false);  // lets "no item" be shown
+    for (QAbstractButton *b : m_workModeButtons->buttons())
+        b->setChecked(m_workModeButtons->id(b) == index);
+    m_workModeButtons->setExclusive(true);
+    m_serverEdit->setText(s.serverName);
+    m_serverEdit->setCursorPosition(0);
+    m_userEdit->setText(s.userName);
+    m_passwordEdit->setText(s.password);
 }
 
 ProgramSettings SettingsDialog::settings(ProgramSettings s) const
 {
-    s.workMode = workModeOfRadioIndex(workModeButtons->checkedId());
-    s.serverName = serverEdit->text();
-    s.userName = userEdit->text().trimmed();
-    s.password = passwordEdit->text();
+    s.workMode = workModeOfRadioIndex(m_workModeButtons->checkedId());
+    s.serverName = m_serverEdit->text();
+    s.userName = m_userEdit->text().trimmed();
+    s.password = m_passwordEdit->text();
     return s;
 }
 
 void SettingsDialog::createDatabase()
 {
-    const QString connection = serverEdit->text().trimmed();
+    const QString connection = m_serverEdit->text().trimmed();
     if (connection.isEmpty()) {
         MessageService::instance().showMessage(QStringLiteral("Введите название сервера и путь к базе на нём"));
         return;
     }
     DataModule dm;
-    dm.setCredentials(userEdit->text().trimmed(), passwordEdit->text());
+    dm.setCredentials(m_userEdit->text().trimmed(), m_passwordEdit->text());
     QString text;
     try {
         const bool created = dm.connectOrCreate(connection);

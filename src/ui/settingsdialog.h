@@ -24,18 +24,17 @@ public:
     // The settings with the dialog's values applied.
     ProgramSettings settings(ProgramSettings s) const;
 
-    QButtonGroup *workModeButtons;  // ids 0 "Прямой", 1 "Сетевой"
-    QLineEdit *serverEdit;          // the server's connection string
-    QLineEdit *userEdit;
-    QLineEdit *passwordEdit;        // masked
-    QPushButton *okButton;          // the only way to confirm
-    QPushButton *cancelButton;
-
 private:
     // Creates the database of the typed connection string with the typed user
     // and password when it does not exist (on a server: made there), brings its
     // schema up to date and says what it did.
     void createDatabase();
+    QButtonGroup *m_workModeButtons;      // ids 0 "Прямой" (directModeRadio), 1 "Сетевой" (networkModeRadio)
+    QLineEdit *m_serverEdit;              // the server's connection string
+    QLineEdit *m_userEdit;
+    QLineEdit *m_passwordEdit;            // masked
+    QPushButton *m_okButton;              // the only way to confirm
+    QPushButton *m_cancelButton;
     QPushButton *m_createDatabaseButton;  // "Создать базу на сервере"
 };
 

@@ -162,8 +162,8 @@ TEST_P(StartUp, NoDatabaseShowsTwoMessagesSchedulesNothingAndTheSettingsCommandR
     // The settings command points the program at a working database; no upgrade runs.
     program.messages.shown.clear();
     uitest::whenModal<SettingsDialog>([&](SettingsDialog &d) {
-        d.serverEdit->setText(program.db.connectionString());
-        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
+        uitest::child<QLineEdit>(d, "serverEdit")->setText(program.db.connectionString());
+        uitest::child<QLineEdit>(d, "passwordEdit")->setText(testsupport::passwordFor(GetParam()));
         uitest::button(d, "okButton")->click();
     });
     child<QAction>(w, "programSettingsAction")->trigger();

@@ -19,6 +19,27 @@ using testsupport::Engine;
 
 namespace {
 
+QLineEdit *edit(const SettingsDialog &d, const char *name)
+{
+    return uitest::child<QLineEdit>(d, name);
+}
+
+const char *const kModeRadios[] = {"directModeRadio", "networkModeRadio"};
+
+// The radio item checked: 0 "Прямой", 1 "Сетевой", -1 none.
+int checkedMode(const SettingsDialog &d)
+{
+    for (int i = 0; i < 2; ++i)
+        if (uitest::button(d, kModeRadios[i])->isChecked())
+            return i;
+    return -1;
+}
+
+void chooseMode(SettingsDialog &d, int item)
+{
+    uitest::button(d, kModeRadios[item])->click();
+}
+
 TEST(SettingsDialog, WorkModesAndTheirRadioItems)
 {
     const struct {
@@ -31,7 +52,7 @@ TEST(SettingsDialog, WorkModesAndTheirRadioItems)
         s.workMode = c.mode;
         SettingsDialog d;
         d.setSettings(s);
-        EXPECT_EQ(d.workModeButtons->checkedId(), c.checked) << int(c.mode);
+        EXPECT_EQ(checkedMode(d), c.checked) << int(c.mode);
         EXPECT_EQ(d.settings(s).workMode, c.saved) << int(c.mode);
     }
 }
@@ -48,12 +69,12 @@ TEST(SettingsDialog, ConfirmedValuesAsTypedCancelledValuesUnchanged)
         ProgramSettings s = before;
         uitest::whenModal<SettingsDialog>([confirm](SettingsDialog &d) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Настройки программы"));
-            EXPECT_EQ(d.passwordEdit->echoMode(), QLineEdit::Password);
-            EXPECT_EQ(d.workModeButtons->checkedId(), -1);
-            d.workModeButtons->button(1)->click();
-            d.serverEdit->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
-            d.userEdit->setText(QStringLiteral(" KIEROWCA "));
-            d.passwordEdit->setText(QStringLiteral("nowe-hasło"));
+            EXPECT_EQ(edit(d, "passwordEdit")->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(checkedMode(d), -1);
+            chooseMode(d, 1);
+            edit(d, "serverEdit")->setText(QStringLiteral("  serwer:/dane/baza.fdb "));
+            edit(d, "userEdit")->setText(QStringLiteral(" KIEROWCA "));
+            edit(d, "passwordEdit")->setText(QStringLiteral("nowe-hasło"));
             uitest::button(d, confirm ? "okButton" : "cancelButton")->click();
         });
         EXPECT_EQ(editProgramSettings(s), confirm);
@@ -106,8 +127,8 @@ TEST_P(SettingsCommand, CancelChangesNothing)
 {
     forgetFileAndOpenATransaction();
     runCommand([](SettingsDialog &d) {
-        d.workModeButtons->button(0)->click();
-        d.serverEdit->setText(QStringLiteral("gdzieś:/indziej.fdb"));
+        chooseMode(d, 0);
+        edit(d, "serverEdit")->setText(QStringLiteral("gdzieś:/indziej.fdb"));
         uitest::button(d, "cancelButton")->click();
     });
 
@@ -123,16 +144,16 @@ TEST_P(SettingsCommand, ThePasswordReachesTheConnectionButNeverTheFile)
 
     // A wrong password: the connection's message (the embedded engine takes any).
     runCommand([](SettingsDialog &d) {
-        d.userEdit->setText(QStringLiteral(" SYSDBA "));
-        d.passwordEdit->setText(QStringLiteral("złe-hasło-123"));
+        edit(d, "userEdit")->setText(QStringLiteral(" SYSDBA "));
+        edit(d, "passwordEdit")->setText(QStringLiteral("złe-hasło-123"));
         uitest::button(d, "okButton")->click();
     });
     EXPECT_EQ(program->messages.shown.size(), GetParam() == Engine::Server ? 1 : 0);
     EXPECT_EQ(window->settings().password, QStringLiteral("złe-hasło-123"));  // kept for this run only
 
     runCommand([&](SettingsDialog &d) {
-        EXPECT_EQ(d.passwordEdit->text(), QStringLiteral("złe-hasło-123"));
-        d.passwordEdit->setText(password);
+        EXPECT_EQ(edit(d, "passwordEdit")->text(), QStringLiteral("złe-hasło-123"));
+        edit(d, "passwordEdit")->setText(password);
         uitest::button(d, "okButton")->click();
     });
     EXPECT_TRUE(dataModule().database.connected());
@@ -157,14 +178,14 @@ TEST_P(SettingsCommand, CreateDatabaseMakesTheTypedDatabaseOnce)
                                     qEnvironmentVariable("KRIOTRAKR_TEST_SERVER_DATA") + QLatin1Char('/') + name
                               : program->folder.filePath(name);
     runCommand([&](SettingsDialog &d) {
-        d.serverEdit->setText(typed);
-        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
+        edit(d, "serverEdit")->setText(typed);
+        edit(d, "passwordEdit")->setText(testsupport::passwordFor(GetParam()));
         auto *create = d.findChild<QPushButton *>(QStringLiteral("createDatabaseButton"));
         ASSERT_NE(create, nullptr);
         EXPECT_EQ(create->text(), QStringLiteral("Создать базу на сервере"));
         create->click();
         create->click();
-        d.cancelButton->click();
+        uitest::button(d, "cancelButton")->click();
     });
     ASSERT_EQ(program->messages.shown.size(), 2) << program->messages.shown.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(program->messages.shown[0], QStringLiteral("База %1 создана").arg(typed));
@@ -184,10 +205,10 @@ TEST_P(SettingsCommand, CreateDatabaseSaysWhyItCannot)
                               ? qEnvironmentVariable("KRIOTRAKR_TEST_SERVER") + QStringLiteral(":/no-such-folder/x.fdb")
                               : program->folder.filePath(QStringLiteral("no-such-folder/x.fdb"));
     runCommand([&](SettingsDialog &d) {
-        d.serverEdit->setText(typed);
-        d.passwordEdit->setText(testsupport::passwordFor(GetParam()));
+        edit(d, "serverEdit")->setText(typed);
+        edit(d, "passwordEdit")->setText(testsupport::passwordFor(GetParam()));
         d.findChild<QPushButton *>(QStringLiteral("createDatabaseButton"))->click();
-        d.cancelButton->click();
+        uitest::button(d, "cancelButton")->click();
     });
     ASSERT_EQ(program->messages.shown.size(), 1);
     EXPECT_TRUE(program->messages.shown[0].startsWith(QStringLiteral("Не удалось создать базу %1:\n").arg(typed)))
