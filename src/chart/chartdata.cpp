@@ -11,19 +11,65 @@ namespace chart {
 namespace {
 
 // The recording-gap limit of the samples, in seconds.
-double gapLimitSecs(const QVector<SampleReading> &samples)
+double gapLimitSecs(const QVector<ChartSample> &samples)
 {
     std::map<qint64, qint64> steps;
     for (qsizetype i = 1; i < samples.size(); ++i)
-        ++steps[samples[i - 1].time.msecsTo(samples[i].time)];
+        ++steps[samples[i].msecs - samples[i - 1].msecs];
     return double(recordingGapLimit(mostCommonStep(steps, [](qint64 n) { return n; }))) / 1000.0;
 }
 
 } // namespace
 
+ChartSample chartSample(const SampleReading &s)
+{
+    ChartSample c;
+    c.msecs = s.time.toMSecsSinceEpoch();
+    for (size_t k = 0; k < 4; ++k) {
+        c.hundredths[k] = std::isnan(s.probe[k]) ? ChartSample::kNull : qint32(storedHundredths(s.probe[k]));
+        c.door[k] = qint8(s.door[k] == -1 ? -1 : s.door[k] & 1);
+        c.typeSign[k] = qint8((s.probeType[k] > 0) - (s.probeType[k] < 0));
+    }
+    c.alarms = quint8(s.alarms);
+    return c;
+}
+
+QVector<ChartSample> chartSamples(const QVector<SampleReading> &samples)
+{
+    QVector<ChartSample> result;
+    result.reserve(samples.size());
+    for (const SampleReading &s : samples)
+        result.append(chartSample(s));
+    return result;
+}
+
+SampleSummary summarizeChartSamples(const ChartSample *begin, const ChartSample *end)
+{
+    SummaryBuilder summary;
+    std::array<double, 4> probe{};
+    std::array<int, 4> type{};
+    std::array<int, 4> door{};
+    for (const ChartSample *s = begin; s != end; ++s) {
+        for (size_t k = 0; k < 4; ++k) {
+            probe[k] = s->value(k);
+            type[k] = s->typeSign[k];
+            door[k] = s->door[k];
+        }
+        summary.add(s->msecs, probe, type, door, s->alarms);
+    }
+    return summary.result();
+}
+
 void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const std::array<QString, 4> &names)
 {
+    chart.samples = chartSamples(samples);
+    buildSeries(chart, names);
+}
+
+void buildSeries(ChartData &chart, const std::array<QString, 4> &names)
+{
     constexpr double gap = std::numeric_limits<double>::quiet_NaN();
+    const QVector<ChartSample> &samples = chart.samples;
     const double gapLimit = gapLimitSecs(samples);
     double high = kNoTemperatureMax;
     double low = -kNoTemperatureMax;
@@ -42,11 +88,11 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
                 p.markValues << runValue;
             }
         };
-        for (const SampleReading &s : samples) {
-            const double v = s.probe[k];
+        for (const ChartSample &s : samples) {
+            const double v = s.value(k);
             if (!isPlottedReading(v))
                 continue;
-            const double key = axisTime(s.time);
+            const double key = axisTime(s);
             if (run > 0 && key - p.keys.constLast() > gapLimit) {
                 endRun();
                 p.keys << (p.keys.constLast() + key) / 2;
@@ -57,12 +103,12 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
                 runKey = key;
                 runValue = v;
             }
-            if (s.probeType[k] > 0)
+            if (s.typeSign[k] > 0)
                 p.rightAxis = true;
             p.present = true;
             p.keys << key;
             p.values << v;
-            if (s.probeType[k] == 0) {
+            if (s.typeSign[k] == 0) {
                 high = std::max(high, v);
                 low = std::min(low, v);
             }
@@ -77,21 +123,21 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
     chart.leftHigh = high + 2;
 }
 
-int readOutRow(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+int readOutRow(const QVector<ChartSample> &samples, const std::array<bool, 4> &shown, double low, double high,
                double t)
 {
     // The index of the first row whose time is at or after `key`, or after it.
     const auto firstFrom = [&](double key, bool after) {
         return std::partition_point(samples.begin(), samples.end(),
-                                    [&](const SampleReading &s) {
-                                        const double secs = axisTime(s.time);
+                                    [&](const ChartSample &s) {
+                                        const double secs = axisTime(s);
                                         return after ? secs <= key : secs < key;
                                     }) -
                samples.begin();
     };
     const auto hasReading = [&](qsizetype i) {
         for (size_t k = 0; k < 4; ++k)
-            if (shown[k] && isPlottedReading(samples[i].probe[k]))
+            if (shown[k] && isPlottedReading(samples[i].value(k)))
                 return true;
         return false;
     };
@@ -107,18 +153,18 @@ int readOutRow(const QVector<SampleReading> &samples, const std::array<bool, 4> 
     return -1;
 }
 
-ReadOut readOutAt(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+ReadOut readOutAt(const QVector<ChartSample> &samples, const std::array<bool, 4> &shown, double low, double high,
                   double t)
 {
     ReadOut r;
     const int row = readOutRow(samples, shown, low, high, t);
     if (row < 0)
         return r;
-    const SampleReading &s = samples[row];
-    r.time = axisTime(s.time);
+    const ChartSample &s = samples[row];
+    r.time = axisTime(s);
     for (size_t k = 0; k < 4; ++k)
-        if (shown[k] && isPlottedReading(s.probe[k]))
-            r.values[k] = s.probe[k];
+        if (shown[k] && isPlottedReading(s.value(k)))
+            r.values[k] = s.value(k);
     return r;
 }
 

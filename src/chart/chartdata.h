@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace chart {
@@ -33,6 +34,33 @@ struct ProbeSeries {
     QVector<double> markValues;
 };
 
+// A sample as the chart keeps it for the read-out and the summary of the visible
+// range: the time, the stored values in hundredths (the columns hold two decimals)
+// and what the summary counts of the probe types, doors and alarms: a year of
+// one-minute samples takes 21 MB in this form, 48 MB as whole rows.
+struct ChartSample {
+    static constexpr qint32 kNull = std::numeric_limits<qint32>::min();  // a NULL value
+
+    qint64 msecs = 0;                    // the naive wall-clock time, ms since 1970
+    std::array<qint32, 4> hundredths{};  // the probes' values
+    std::array<qint8, 4> door{};         // -1: no contact fitted; else the open bit
+    std::array<qint8, 4> typeSign{};     // the sign of the probe's type: 0 for degrees
+    quint8 alarms = 0;                   // the probes' high and low alarm bits
+
+    // A probe's value as read from the database; NaN for NULL.
+    double value(size_t k) const
+    {
+        return hundredths[k] == kNull ? std::numeric_limits<double>::quiet_NaN() : hundredths[k] / 100.0;
+    }
+};
+
+// The chart's form of a stored sample, and of a whole range of them.
+ChartSample chartSample(const SampleReading &s);
+QVector<ChartSample> chartSamples(const QVector<SampleReading> &samples);
+
+// The summary of the samples [begin, end), as summarizeSamples() makes it of whole rows.
+SampleSummary summarizeChartSamples(const ChartSample *begin, const ChartSample *end);
+
 struct ChartData {
     QDateTime from;  // the time axis, from `from` to `to`
     QDateTime to;
@@ -43,7 +71,7 @@ struct ChartData {
     double leftHigh = 0;
     // The samples themselves (in time order), for the read-out and the summary of
     // the visible range, and the names of the doors.
-    QVector<SampleReading> samples;
+    QVector<ChartSample> samples;
     std::array<QString, 4> doorNames;
 
     bool anyRightAxis() const
@@ -52,17 +80,23 @@ struct ChartData {
     }
 };
 
-// The series and the temperature axis from the samples (in time order). A
+// The series and the temperature axis from the chart's samples (in time order). A
 // plotted reading (recorder/presentation.h) is a point; a probe whose type is
 // above 0 stores unscaled values and goes to the right axis. The temperature
 // extremes come from the other probes' readings; without any the axis shows
 // -1003 to -998.
+void buildSeries(ChartData &chart, const std::array<QString, 4> &names);
+// The same from whole sample rows, which become the chart's samples.
 void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const std::array<QString, 4> &names);
 
 // Seconds since 1970 of a naive wall-clock time, as the time axis counts.
 inline double axisTime(const QDateTime &t)
 {
     return double(t.toSecsSinceEpoch());
+}
+inline double axisTime(const ChartSample &s)
+{
+    return double(s.msecs / 1000);
 }
 
 // The read-out at one moment: one sample row, its time, and each shown probe's
@@ -75,9 +109,11 @@ struct ReadOut {
 // The read-out's row: among the samples whose time lies from `low` to `high`
 // (the visible range, axis seconds) and where any `shown` probe has a plotted
 // reading, the first at or after `t`, else the last one before it; -1 when none.
-int readOutRow(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+int readOutRow(const QVector<ChartSample> &samples, const std::array<bool, 4> &shown, double low, double high,
                double t);
-ReadOut readOutAt(const QVector<SampleReading> &samples, const std::array<bool, 4> &shown, double low, double high,
+ReadOut readOutAt(const QVector<ChartSample> &samples, const std::array<bool, 4> &shown, double low, double high,
                   double t);
 
 } // namespace chart
+
+Q_DECLARE_TYPEINFO(chart::ChartSample, Q_PRIMITIVE_TYPE);

@@ -50,8 +50,9 @@ ChartData load(DataModule &dm, int recorder, const QDateTime &from, const QDateT
     chart.titleLines << nameLine(name);
     chart.documentTitle =
         period ? periodDocumentTitle(name, recorder, from, to) : deliveryDocumentTitle(name, recorder, from);
-    chart.samples = readSamples(dm, recorder, from, to);
-    buildSeries(chart, chart.samples, row ? row->probeNames : std::array<QString, 4>{});
+    // Each row kept in the chart's compact form as it arrives: no whole rows are kept.
+    forEachSample(dm, recorder, from, to, [&chart](const SampleReading &s) { chart.samples.append(chartSample(s)); });
+    buildSeries(chart, row ? row->probeNames : std::array<QString, 4>{});
     for (int k = 0; k < 4; ++k)
         chart.doorNames[size_t(k)] = doorLabel(row ? row->doorNames[size_t(k)] : QString(), k);
     return chart;

@@ -348,12 +348,18 @@ void selectSamples(fb::Query &q, int recorder, const QDateTime &from, const QDat
 
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to)
 {
+    QVector<SampleReading> rows;
+    forEachSample(dm, recorder, from, to, [&rows](const SampleReading &s) { rows.append(s); });
+    return rows;
+}
+
+void forEachSample(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
+                   const std::function<void(const SampleReading &)> &take)
+{
     fb::Query q(dm.database, dm.browseTransaction);
     selectSamples(q, recorder, from, to);
-    QVector<SampleReading> rows;
     for (q.open(); !q.eof(); q.next())
-        rows.append(sampleReadingOf(q));
-    return rows;
+        take(sampleReadingOf(q));
 }
 
 SampleSummary summarizeSamples(const SampleReading *begin, const SampleReading *end)

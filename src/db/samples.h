@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QVector>
 
+#include <functional>
 #include <unordered_set>
 #include <vector>
 
@@ -90,6 +91,10 @@ const QString &sampleReadingColumns();
 
 // The recorder's samples from `from` to `to` (both included), in time order.
 QVector<SampleReading> readSamples(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to);
+// The same samples handed to `take` one at a time as they arrive, for a reader
+// that keeps less of each than a whole row.
+void forEachSample(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
+                   const std::function<void(const SampleReading &)> &take);
 
 // Adds a stored sample to a summary.
 inline void addToSummary(SummaryBuilder &summary, const SampleReading &s)

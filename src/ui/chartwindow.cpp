@@ -308,15 +308,15 @@ void ChartWindow::showPrintPreview()
 namespace {
 
 // The summary of the samples whose time lies from `fromSecs` to `toSecs` (axis seconds).
-SampleSummary summaryOfRange(const QVector<SampleReading> &samples, double fromSecs, double toSecs)
+SampleSummary summaryOfRange(const QVector<chart::ChartSample> &samples, double fromSecs, double toSecs)
 {
-    const auto before = [](const SampleReading &s, double t) { return s.time.toMSecsSinceEpoch() < t * 1000; };
-    const auto after = [](double t, const SampleReading &s) { return t * 1000 < s.time.toMSecsSinceEpoch(); };
-    const SampleReading *begin = samples.constData();
-    const SampleReading *end = begin + samples.size();
-    const SampleReading *first = std::lower_bound(begin, end, fromSecs, before);
-    const SampleReading *last = std::upper_bound(first, end, toSecs, after);
-    return summarizeSamples(first, last);
+    const auto before = [](const chart::ChartSample &s, double t) { return s.msecs < t * 1000; };
+    const auto after = [](double t, const chart::ChartSample &s) { return t * 1000 < s.msecs; };
+    const chart::ChartSample *begin = samples.constData();
+    const chart::ChartSample *end = begin + samples.size();
+    const chart::ChartSample *first = std::lower_bound(begin, end, fromSecs, before);
+    const chart::ChartSample *last = std::upper_bound(first, end, toSecs, after);
+    return chart::summarizeChartSamples(first, last);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ private:
 
     QTimer *m_readOutTimer;
     QTimer *m_summaryTimer;
-    QVector<SampleReading> m_samples;
+    QVector<chart::ChartSample> m_samples;
     quint64 m_summaryRequest = 0;  // the newest summary asked for; older results are dropped
     std::array<QString, 4> m_doorNames;
     QPointF m_mousePosition;

@@ -99,10 +99,10 @@ TEST(ChartSeries, TemperatureAxisSpansTheExtremesOfScaledProbesOnly)
 TEST(ChartReadOut, TakesTheFirstRowAtOrAfterThePointerWhereAShownProbeReads)
 {
     // Minutes 0..5; probe 1 reads at 0, 1 and 4, probe 2 at 3 and 5.
-    const QVector<SampleReading> samples = {
+    const QVector<chart::ChartSample> samples = chart::chartSamples({
         sample(0, {1, -200, -200, -200}), sample(1, {2, -200, -200, -200}), sample(2, {-200, -200, -200, -200}),
         sample(3, {-200, 30, -200, -200}), sample(4, {5, -100, -200, -200}), sample(5, {-200, 50, -200, -200}),
-    };
+    });
     const std::array<bool, 4> both{true, true, false, false};
     const std::array<bool, 4> first{true, false, false, false};
     struct Case {

@@ -40,7 +40,6 @@ ChartData windowData(bool withProbe1 = true)
     c.to = kStart.addSecs(900);
     c.titleLines = {QStringLiteral("Шапка"), QStringLiteral("Рейс:    ..."), QStringLiteral("Название:       Тест")};
     chart::buildSeries(c, samples, kNames);
-    c.samples = samples;
     c.doorNames = {QStringLiteral("Д 1"), QStringLiteral("Д 2"), QStringLiteral("Д 3"), QStringLiteral("Д 4")};
     return c;
 }
@@ -170,9 +169,8 @@ TEST_F(ChartWindowTest, InAGapOfProbe1TheOtherProbesReadAtTheirOwnRow)
     // Probe 1 reads from minute 0 to 10 but not at minutes 4 to 6.
     ChartData c = windowData();
     for (int m = 4; m <= 6; ++m)
-        c.samples[m].probe[0] = -200;
-    const QVector<SampleReading> samples = c.samples;
-    chart::buildSeries(c, samples, kNames);
+        c.samples[m].hundredths[0] = -20000;
+    chart::buildSeries(c, kNames);
     open(c);
     w->readOutAt(pixelAt(5));
     EXPECT_EQ(caption(0), kNames[0]);
@@ -199,7 +197,6 @@ TEST_F(ChartWindowTest, TheReadOutTellsAValueAsTheReportDoes)
     c.to = kStart.addSecs(120);
     const QVector<SampleReading> samples = {sample(0, {5.05, -18.25, -200, -200}), sample(1, {0.15, 2, -200, -200})};
     chart::buildSeries(c, samples, kNames);
-    c.samples = samples;
     open(c);
     w->readOutAt(pixelAt(0));
     EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + probeText(5.05, 0, 0).trimmed());
@@ -265,8 +262,7 @@ TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
 {
     ChartData c;
     c.from = c.to = kStart;
-    c.samples = {sample(0, {-18, -200, -200, -200})};
-    chart::buildSeries(c, c.samples, kNames);
+    chart::buildSeries(c, {sample(0, {-18, -200, -200, -200})}, kNames);
     open(c);
     EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-1), at(1)));
     w->readOutAt(pixelAt(0));
