@@ -66,19 +66,27 @@ void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const 
     buildSeries(chart, names);
 }
 
-void buildSeries(ChartData &chart, const std::array<QString, 4> &names)
+void buildSeries(ChartData &chart, const std::array<QString, 4> &names, bool linePoints)
 {
-    constexpr double gap = std::numeric_limits<double>::quiet_NaN();
-    const QVector<ChartSample> &samples = chart.samples;
-    const double gapLimit = gapLimitSecs(samples);
+    chart.gapLimitSecs = gapLimitSecs(chart.samples);
     double high = kNoTemperatureMax;
     double low = -kNoTemperatureMax;
     for (size_t k = 0; k < 4; ++k) {
         ProbeSeries &p = chart.probes[k];
         p = ProbeSeries{};
         p.name = names[k];
-        p.keys.reserve(samples.size());
-        p.values.reserve(samples.size());
+        for (const ChartSample &s : std::as_const(chart.samples)) {
+            const double v = s.value(k);
+            if (!isPlottedReading(v))
+                continue;
+            p.present = true;
+            if (s.typeSign[k] > 0)
+                p.rightAxis = true;
+            if (s.typeSign[k] == 0) {
+                high = std::max(high, v);
+                low = std::min(low, v);
+            }
+        }
         // The line's current run of joined readings: how many, and the first one.
         qsizetype run = 0;
         double runKey = 0, runValue = 0;
@@ -88,34 +96,20 @@ void buildSeries(ChartData &chart, const std::array<QString, 4> &names)
                 p.markValues << runValue;
             }
         };
-        for (const ChartSample &s : samples) {
-            const double v = s.value(k);
-            if (!isPlottedReading(v))
-                continue;
-            const double key = axisTime(s);
-            if (run > 0 && key - p.keys.constLast() > gapLimit) {
+        forEachLinePoint(chart, k, [&](double key, double value) {
+            if (linePoints) {
+                p.keys << key;
+                p.values << value;
+            }
+            if (std::isnan(value)) {
                 endRun();
-                p.keys << (p.keys.constLast() + key) / 2;
-                p.values << gap;
                 run = 0;
-            }
-            if (run++ == 0) {
+            } else if (run++ == 0) {
                 runKey = key;
-                runValue = v;
+                runValue = value;
             }
-            if (s.typeSign[k] > 0)
-                p.rightAxis = true;
-            p.present = true;
-            p.keys << key;
-            p.values << v;
-            if (s.typeSign[k] == 0) {
-                high = std::max(high, v);
-                low = std::min(low, v);
-            }
-        }
+        });
         endRun();
-        p.keys.squeeze();
-        p.values.squeeze();
     }
     if (low > high)
         low = high - 1;

@@ -3,6 +3,7 @@
 // recorder's samples, the ranges of its axes, and the read-out of the values at a
 // moment. The chart window, the delivery card and the command-line tool draw it.
 #include "db/samples.h"
+#include "recorder/presentation.h"
 
 #include <QDateTime>
 #include <QString>
@@ -73,6 +74,7 @@ struct ChartData {
     // the visible range, and the names of the doors.
     QVector<ChartSample> samples;
     std::array<QString, 4> doorNames;
+    double gapLimitSecs = 0;  // neighbouring readings further apart break the line
 
     bool anyRightAxis() const
     {
@@ -84,10 +86,17 @@ struct ChartData {
 // plotted reading (recorder/presentation.h) is a point; a probe whose type is
 // above 0 stores unscaled values and goes to the right axis. The temperature
 // extremes come from the other probes' readings; without any the axis shows
-// -1003 to -998.
-void buildSeries(ChartData &chart, const std::array<QString, 4> &names);
+// -1003 to -998. Without `linePoints` the series' keys and values stay empty:
+// the plot takes its lines' points straight from the samples (forEachLinePoint).
+void buildSeries(ChartData &chart, const std::array<QString, 4> &names, bool linePoints = true);
 // The same from whole sample rows, which become the chart's samples.
 void buildSeries(ChartData &chart, const QVector<SampleReading> &samples, const std::array<QString, 4> &names);
+
+// Hands probe k's line to take(key, value) point by point: its plotted readings
+// in time order, and a NaN point halfway between neighbours further apart than
+// the recording-gap limit, where the line breaks.
+template <typename Take>
+void forEachLinePoint(const ChartData &chart, size_t k, Take take);
 
 // Seconds since 1970 of a naive wall-clock time, as the time axis counts.
 inline double axisTime(const QDateTime &t)
@@ -113,6 +122,24 @@ int readOutRow(const QVector<ChartSample> &samples, const std::array<bool, 4> &s
                double t);
 ReadOut readOutAt(const QVector<ChartSample> &samples, const std::array<bool, 4> &shown, double low, double high,
                   double t);
+
+template <typename Take>
+void forEachLinePoint(const ChartData &chart, size_t k, Take take)
+{
+    double last = 0;
+    bool any = false;
+    for (const ChartSample &s : chart.samples) {
+        const double v = s.value(k);
+        if (!isPlottedReading(v))
+            continue;
+        const double key = axisTime(s);
+        if (any && key - last > chart.gapLimitSecs)
+            take((last + key) / 2, std::numeric_limits<double>::quiet_NaN());
+        take(key, v);
+        last = key;
+        any = true;
+    }
+}
 
 } // namespace chart
 

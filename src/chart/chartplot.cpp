@@ -52,7 +52,7 @@ ChartData load(DataModule &dm, int recorder, const QDateTime &from, const QDateT
         period ? periodDocumentTitle(name, recorder, from, to) : deliveryDocumentTitle(name, recorder, from);
     // Each row kept in the chart's compact form as it arrives: no whole rows are kept.
     forEachSample(dm, recorder, from, to, [&chart](const SampleReading &s) { chart.samples.append(chartSample(s)); });
-    buildSeries(chart, row ? row->probeNames : std::array<QString, 4>{});
+    buildSeries(chart, row ? row->probeNames : std::array<QString, 4>{}, false);
     for (int k = 0; k < 4; ++k)
         chart.doorNames[size_t(k)] = doorLabel(row ? row->doorNames[size_t(k)] : QString(), k);
     return chart;
@@ -185,7 +185,18 @@ void Plot::showChart(ChartData &data)
         const ProbeGraphs &g = m_graphs[k];
         g.line->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
         g.marks->setValueAxis(p.rightAxis ? yAxis2 : yAxis);
-        takeSeries(g, p);
+        // The line's points go straight from the samples into a container of
+        // their exact size, which the graph then shares: a year's four lines take
+        // 32 MB, with no other copy of them on the way.
+        qsizetype count = 0;
+        forEachLinePoint(data, k, [&count](double, double) { ++count; });
+        QVector<QCPGraphData> points;
+        points.reserve(count);
+        forEachLinePoint(data, k, [&points](double key, double value) { points.append(QCPGraphData(key, value)); });
+        g.line->data()->set(points, true);
+        p.keys = {};
+        p.values = {};
+        g.marks->setData(p.markKeys, p.markValues, true);
         setProbeShown(g, p.present);
         m_chart.probes[k].name = oneLineText(p.name);
         m_chart.probes[k].present = p.present;
@@ -234,11 +245,14 @@ void Plot::updatePointMarks()
     }
 }
 
-void renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
+qint64 renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
 {
     Plot plot;
     plot.resize(size);
     plot.showChart(data);
+    qint64 points = 0;
+    for (int k = 0; k < 4; ++k)
+        points += plot.probeGraph(k)->dataCount();
     // The first layout places the axis rectangle that the point marks depend on.
     plot.replot();
     plot.replot();
@@ -266,6 +280,7 @@ void renderChart(ChartData &data, const QString &path, QSize size, bool pdf)
         image.save(&buffer, "PNG");
     }
     writeWholeFile(path, bytes);
+    return points;
 }
 
 } // namespace chart

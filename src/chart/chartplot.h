@@ -39,8 +39,9 @@ class Plot : public QCustomPlot {
 public:
     explicit Plot(QWidget *parent = nullptr);
 
-    // Shows the chart: the series take over the data's points (its point lists
-    // are left empty), the absent probes are hidden, the whole range is shown.
+    // Shows the chart: the lines' points come from the data's samples (the
+    // series' own point lists are left empty), the absent probes are hidden, the
+    // whole range is shown.
     void showChart(ChartData &data);
     const ChartData &chart() const { return m_chart; }
 
@@ -72,7 +73,7 @@ private:
 
 // Renders the chart as a PNG or PDF file of the given size in pixels, written
 // whole or not at all (see OutputFile); throws Error naming the file and the
-// cause when it cannot be written.
-void renderChart(ChartData &data, const QString &path, QSize size, bool pdf);
+// cause when it cannot be written. Returns the number of the lines' points.
+qint64 renderChart(ChartData &data, const QString &path, QSize size, bool pdf);
 
 } // namespace chart

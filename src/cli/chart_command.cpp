@@ -50,11 +50,8 @@ int cmdChart(const Options &o)
         err(QStringLiteral("there is no delivery %1").arg(range.delivery));
         return ExitError;
     }
-    qint64 points = 0;
-    for (const chart::ProbeSeries &p : data->probes)
-        points += p.keys.size();
     const QString path = pdf.isEmpty() ? png : pdf;
-    chart::renderChart(*data, path, size, !pdf.isEmpty());
+    const qint64 points = chart::renderChart(*data, path, size, !pdf.isEmpty());
     out(QStringLiteral("%1: %2x%3, %4 point(s)").arg(path).arg(size.width()).arg(size.height()).arg(points));
     if (data->samples.isEmpty())
         sayNoSamples(range);

@@ -10,6 +10,7 @@
 #include "ui/perioddialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDateEdit>
@@ -207,14 +208,15 @@ TEST_P(PeriodSelection, TheReviewCommandChartsAPeriodAndTheDialogStaysOpen)
         whenModal<ChartWindow>([&](ChartWindow &w) {
             charted = true;
             EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
-            EXPECT_TRUE(w.probeBoxes[0]->isVisible());
-            EXPECT_EQ(w.probeBoxes[0]->text(), QStringLiteral("Камера"));
-            EXPECT_FALSE(w.probeBoxes[1]->isVisible());
-            EXPECT_EQ(w.plot->yAxis->range(), QCPRange(-18.5 - 2, -18.4 + 2));
-            EXPECT_TRUE(w.plot->title()->text().endsWith(QStringLiteral("Название:       Борей")));
+            const chart::Plot *plot = uitest::child<chart::Plot>(w, "chart");
+            EXPECT_TRUE(uitest::child<QCheckBox>(w, "probeBox1")->isVisible());
+            EXPECT_EQ(uitest::child<QCheckBox>(w, "probeBox1")->text(), QStringLiteral("Камера"));
+            EXPECT_FALSE(uitest::child<QCheckBox>(w, "probeBox2")->isVisible());
+            EXPECT_EQ(plot->yAxis->range(), QCPRange(-18.5 - 2, -18.4 + 2));
+            EXPECT_TRUE(plot->title()->text().endsWith(QStringLiteral("Название:       Борей")));
             // A period's title, as the report has it; its print job names itself.
-            EXPECT_TRUE(w.plot->title()->text().contains(QStringLiteral("Распечатка за период:    ")));
-            EXPECT_EQ(w.plot->chart().documentTitle, QStringLiteral("Борей 30 — 2024-05-01 – 2024-05-01"));
+            EXPECT_TRUE(plot->title()->text().contains(QStringLiteral("Распечатка за период:    ")));
+            EXPECT_EQ(plot->chart().documentTitle, QStringLiteral("Борей 30 — 2024-05-01 – 2024-05-01"));
             uitest::button(w, "closeButton")->click();
         });
         uitest::button(d, "chartButton")->click();
@@ -231,10 +233,11 @@ TEST_P(PeriodSelection, AnOpenDeliveryIsChartedUpToNow)
     bool charted = false;
     whenModal<ChartWindow>([&](ChartWindow &w) {
         charted = true;
-        const chart::ChartData &c = w.plot->chart();
+        const chart::Plot *plot = uitest::child<chart::Plot>(w, "chart");
+        const chart::ChartData &c = plot->chart();
         EXPECT_EQ(c.from, wallTime(QDate(2024, 5, 1), QTime(8, 0)));
         EXPECT_LE(qAbs(c.to.secsTo(wallTimeNow())), 60);
-        EXPECT_TRUE(w.plot->title()->text().contains(QStringLiteral("Рейс:    ") + dateTimeText(c.from) +
+        EXPECT_TRUE(plot->title()->text().contains(QStringLiteral("Рейс:    ") + dateTimeText(c.from) +
                                                      QStringLiteral("  -  ") + dateTimeText(c.to)));
         EXPECT_EQ(c.documentTitle, QStringLiteral("Борей 30 — рейс 2024-05-01"));
         uitest::button(w, "closeButton")->click();

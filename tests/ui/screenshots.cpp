@@ -264,7 +264,7 @@ void saveChartAndPeriod(MainWindow &window, const QString &out)
         ChartWindow chartWindow(*data, &window);
         chartWindow.show();
         settle();
-        const QRect plot = chartWindow.plot->axisRect()->rect();
+        const QRect plot = chartWindow.findChild<chart::Plot *>()->axisRect()->rect();
         chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.42, plot.center().y()));
         save(&chartWindow, out, QStringLiteral("chart-window.png"));
         // Its printout, as the print preview shows it: no read-out markers.
@@ -389,7 +389,7 @@ void saveInterruptedReadings(QWidget *window, const QString &out)
     chartWindow.resize(1600, 900);
     chartWindow.show();
     settle();
-    const QRect plot = chartWindow.plot->axisRect()->rect();
+    const QRect plot = chartWindow.findChild<chart::Plot *>()->axisRect()->rect();
     chartWindow.readOutAt(QPointF(plot.left() + plot.width() * 0.3, plot.center().y()));
     save(&chartWindow, out, QStringLiteral("chart-window-interrupted.png"));
 }

@@ -181,13 +181,20 @@ TEST_P(DeliveryTelling, TheChartTheWindowAndTheCardDrawEveryReading)
 {
     std::optional<chart::ChartData> data = chart::loadDelivery(dm, 1);
     ASSERT_TRUE(data);
+    QVector<double> firstValues;
     for (int k = 0; k < 4; ++k) {
         const chart::ProbeSeries &p = data->probes[size_t(k)];
         EXPECT_TRUE(p.present) << k;
-        EXPECT_EQ(minutesOf(p.keys, p.values), kLines[k].minutes) << "probe " << k + 1;
+        QVector<double> keys, values;
+        chart::forEachLinePoint(*data, size_t(k), [&](double key, double value) {
+            keys << key;
+            values << value;
+        });
+        firstValues << values.value(0);
+        EXPECT_EQ(minutesOf(keys, values), kLines[k].minutes) << "probe " << k + 1;
         EXPECT_EQ(minutesOf(p.markKeys, p.markValues), kLines[k].marks) << "probe " << k + 1;
     }
-    EXPECT_EQ(data->probes[1].values.constFirst(), 5.05);
+    EXPECT_EQ(firstValues[1], 5.05);
     EXPECT_EQ(data->doorNames[1], QStringLiteral("Д 2"));
 
     DatabaseSource source(dm);
@@ -208,19 +215,20 @@ TEST_P(DeliveryTelling, TheChartTheWindowAndTheCardDrawEveryReading)
     w.resize(1200, 800);
     w.show();
     uitest::processEvents();
-    w.plot->xAxis->setRange(chart::axisTime(at(-1)), chart::axisTime(at(13)));
-    w.plot->replot();
+    chart::Plot *plot = uitest::child<chart::Plot>(w, "chart");
+    plot->xAxis->setRange(chart::axisTime(at(-1)), chart::axisTime(at(13)));
+    plot->replot();
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(minutesOf(w.plot->probeGraph(k)), kLines[k].minutes) << "window probe " << k + 1;
-        EXPECT_EQ(minutesOf(w.plot->probeMarks(k)), kLines[k].marks) << "window probe " << k + 1;
+        EXPECT_EQ(minutesOf(plot->probeGraph(k)), kLines[k].minutes) << "window probe " << k + 1;
+        EXPECT_EQ(minutesOf(plot->probeMarks(k)), kLines[k].marks) << "window probe " << k + 1;
     }
     // The read-out at minute 1: probe 1 has no reading there, probe 3 its
     // unplotted -100.0; probe 4 reads, so the row is minute 1's.
     const auto readOut = [&](int minute) {
-        w.readOutAt(QPointF(w.plot->xAxis->coordToPixel(chart::axisTime(at(minute))), 100));
-        QStringList captions{w.markerTimeLabel->text()};
-        for (QCheckBox *box : w.probeBoxes)
-            captions << box->text();
+        w.readOutAt(QPointF(plot->xAxis->coordToPixel(chart::axisTime(at(minute))), 100));
+        QStringList captions{uitest::child<QLabel>(w, "markerTimeLabel")->text()};
+        for (int k = 1; k <= 4; ++k)
+            captions << uitest::child<QCheckBox>(w, ("probeBox" + std::to_string(k)).c_str())->text();
         return captions;
     };
     EXPECT_EQ(readOut(1), (QStringList{"1 May 2024 08:01:00", "Камера 1", "Камера 2", "Наружный", "Датчик 4 3.0"}));
@@ -232,7 +240,7 @@ TEST_P(DeliveryTelling, TheChartTheWindowAndTheCardDrawEveryReading)
 
     // The window's summary of the whole delivery shows the report's figures.
     w.showSummary(chart::axisTime(kStart), chart::axisTime(at(60)));
-    const QString html = w.summaryLabel->text();
+    const QString html = uitest::child<QLabel>(w, "summaryLabel")->text();
     for (int k = 0; k < 4; ++k) {
         const ProbeFigures &f = kProbeFigures[k];
         for (const QString &cell : {f.readings, f.min + " (" + f.minMoment + ")", f.max + " (" + f.maxMoment + ")",
