@@ -7,7 +7,8 @@
 # through the database layer alone, and the chart window from the same query to
 # its first frame (goal: at most 1.25 times the query); zoom and pan repaints, the
 # whole range's frame and the read-out at the pointer (goal: each at most 20 ms,
-# median); the summary after a zoom with the year in view (goal: 5 ms); the peak
+# median); the summary after a zoom with the year in view (goal: 5 ms); the print
+# preview's opening (goal: 1 s) and its slowest zoom step (goal: 0.3 s); the peak
 # memory's rise (goal: 80 MB). Ends with a verdict per goal; exits 1 when one is
 # missed.
 set -euo pipefail

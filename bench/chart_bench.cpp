@@ -9,6 +9,9 @@
 //    on its own (the same goal), and the summary under the chart after a zoom with
 //    the year in view: the window's thread's longest pass of its event loop until
 //    it shows (goal: within 5 ms);
+//  - the chart's print preview of the year: from the button to its page painted
+//    (goal: within 1 s), and each zoom step until its page is painted again
+//    (goal: the slowest within 0.3 s);
 //  - the process's peak memory while opening the chart against before it (goal:
 //    a rise of at most 80 MB).
 // Medians of RUNS runs; ends with a verdict per goal and exits 1 when one is missed.
@@ -29,8 +32,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
-#include <QScreen>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -195,6 +198,17 @@ int main(int argc, char **argv)
             }
         }
     }
+    // The print preview, on the same window and range.
+    window.showWholeRange();
+    std::vector<double> previewOpen, previewZoom, previewSlowestZoom;
+    for (int run = 0; run < runs; ++run) {
+        const PreviewTimes t = timeChartPrintPreview(window);
+        previewOpen.push_back(t.open);
+        previewZoom.insert(previewZoom.end(), t.zoomSteps.begin(), t.zoomSteps.end());
+        previewSlowestZoom.push_back(*std::max_element(t.zoomSteps.begin(), t.zoomSteps.end()));
+        std::printf("run %d: print preview open %.1f ms, zoom steps median %.1f ms, slowest %.1f ms\n", run + 1,
+                    t.open, median(t.zoomSteps), previewSlowestZoom.back());
+    }
     const double samplesMb = double(rows) * sizeof(SampleReading) / 1048576.0;
     const double plotMb = 4.0 * double(rows) * sizeof(QCPGraphData) / 1048576.0;
     const double rise = peakAfterOpening - rssBefore;
@@ -212,6 +226,9 @@ int main(int argc, char **argv)
     std::printf("  summary after a zoom, the year in view: longest pass of the window's thread %.2f ms of CPU\n",
                 median(summary));
     std::printf("  read-out with markers      %8.2f ms   (%zu read-outs)\n", median(readOut), readOut.size());
+    std::printf("  print preview, open        %8.1f ms\n", median(previewOpen));
+    std::printf("  print preview, zoom step   %8.1f ms   (%zu steps, slowest of a run %.1f ms)\n", median(previewZoom),
+                previewZoom.size(), median(previewSlowestZoom));
     std::printf("memory: resident %.0f MB before the charts, peak %.0f MB while opening them (a rise of %.0f MB); "
                 "the samples' own size %.0f MB, the plot's copy %.0f MB\n",
                 rssBefore, peakAfterOpening, rise, samplesMb, plotMb);
@@ -227,6 +244,11 @@ int main(int argc, char **argv)
     verdicts.judge(median(summary) <= 5,
                    "chart window: summary after a zoom off the window's thread or within 5 ms (the year in view)",
                    "longest pass of the window's thread %.2f ms of CPU", median(summary));
+    verdicts.judge(median(previewOpen) <= 1000, "chart print preview: open within 1 s (a year)",
+                   "median %.0f ms from the button to the page painted", median(previewOpen));
+    verdicts.judge(median(previewSlowestZoom) <= 300, "chart print preview: each zoom step within 0.3 s (a year)",
+                   "slowest step %.0f ms (median of runs; %zu steps' median %.0f ms)", median(previewSlowestZoom),
+                   previewZoom.size(), median(previewZoom));
     verdicts.judge(rise <= 80, "chart window: memory rise at most 80 MB for 4 x 525,600 points",
                    "%.0f MB (peak %.0f MB)", rise, peakAfterOpening);
     verdicts.print();

@@ -8,12 +8,19 @@
 #include "ui/deliverybrowser.h"
 #include "ui/deliverycard.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGraphicsView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTimer>
 
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -108,4 +115,44 @@ double timeChartOpening(DataModule &dm, int recorder, const QDateTime &from, con
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     plot->removeEventFilter(&watch);
     return ms;
+}
+
+PreviewTimes timeChartPrintPreview(ChartWindow &window)
+{
+    PreviewTimes times;
+    QElapsedTimer clock;
+    std::function<void()> measure = [&] {
+        auto *dialog = qobject_cast<QPrintPreviewDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            QTimer::singleShot(1, measure);
+            return;
+        }
+        auto *preview = dialog->findChild<QPrintPreviewWidget *>();
+        QWidget *viewport = preview->findChild<QGraphicsView *>()->viewport();
+        PaintWatch watch;
+        viewport->installEventFilter(&watch);
+        const auto untilPainted = [&] {
+            while (!watch.painted)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            watch.painted = false;
+        };
+        untilPainted();
+        times.open = double(clock.nsecsElapsed()) / 1e6;
+        for (int step = 0; step < 10; ++step) {
+            clock.restart();
+            if (step < 8)
+                preview->zoomIn();
+            else
+                preview->zoomOut();
+            untilPainted();
+            times.zoomSteps.push_back(double(clock.nsecsElapsed()) / 1e6);
+        }
+        viewport->removeEventFilter(&watch);
+        dialog->reject();
+    };
+    QTimer::singleShot(0, measure);
+    clock.start();
+    window.findChild<QPushButton *>(QStringLiteral("previewButton"))->click();
+    QCoreApplication::processEvents();
+    return times;
 }

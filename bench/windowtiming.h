@@ -1,10 +1,14 @@
 #pragma once
 // Times of the program's windows as the user meets them, offscreen, for the
-// benchmarks: a day page of the delivery browser and the chart window's opening.
-// Both read through the program's data module (dataModule()).
+// benchmarks: a day page of the delivery browser, the chart window's opening and
+// its print preview.
+// The first two read through the program's data module (dataModule()).
 #include <QDate>
 #include <QDateTime>
 
+#include <vector>
+
+class ChartWindow;
 class DataModule;
 
 struct DayPageTimes {
@@ -16,6 +20,17 @@ struct DayPageTimes {
 // Opens a new delivery browser (of one recorder, or -1 for all), waits for its
 // tree, then shows the day and times its page until every card has its chart.
 DayPageTimes timeDayPage(int recorderFilter, const QDate &day);
+
+struct PreviewTimes {
+    double open = 0;                // ms from the button's click to the page painted in the preview
+    std::vector<double> zoomSteps;  // ms from each zoom step to its page painted
+};
+
+// The chart window's print preview as its user meets it: the button clicked, the
+// page painted, then the preview's zoom stepped in eight times from fitting the
+// page (to about twice that) and twice back out, each step until its page is
+// painted again.
+PreviewTimes timeChartPrintPreview(ChartWindow &window);
 
 // Milliseconds from asking for the chart of a recorder's period (its samples
 // read, the series made) to the chart window's first frame.

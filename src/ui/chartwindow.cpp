@@ -54,10 +54,10 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     plot->setSelectionRectMode(QCP::srmZoom);  // a rectangle drawn with the left button
     plot->selectionRect()->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
 
-    // The markers lie on a buffered layer of their own: a new read-out redraws
-    // only them.
-    plot->addLayer(QStringLiteral("markers"), plot->layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
-    m_markerLayer = plot->layer(QStringLiteral("markers"));
+    // The markers lie on the plot's top layer, buffered apart from the curves, with
+    // the zoom rectangle: a new read-out redraws only them. A layer of their own
+    // would take another buffer of the plot's size (8 MB on a full screen).
+    m_markerLayer = plot->layer(QStringLiteral("overlay"));
     m_markerLayer->setMode(QCPLayer::lmBuffered);
     for (int k = 0; k < 4; ++k) {
         auto *m = new QCPItemTracer(plot);
@@ -297,7 +297,13 @@ void ChartWindow::showPrintPreview()
         const QRectF page = p->pageRect(QPrinter::DevicePixel);
         const int width = plot->width();
         const int height = plot->height();
-        painter.setMode(QCPPainter::pmVectorized);
+        // The preview records the page once as a picture and plays it again at each
+        // repaint and zoom step. There the curves keep cosmetic pens, a screen pixel
+        // wide at any zoom: a year's curves drawn with the printer's scaled pens took
+        // the preview seconds to minutes per step. The printer and a PDF get the
+        // scaled vector lines.
+        if (painter.paintEngine()->type() != QPaintEngine::Picture)
+            painter.setMode(QCPPainter::pmVectorized);
         painter.setMode(QCPPainter::pmNoCaching);
         painter.scale(page.width() / width, page.height() / height);
         plot->toPainter(&painter, width, height);

@@ -28,15 +28,12 @@ public:
     // How long the mouse rests before the read-out, in milliseconds.
     static constexpr int ReadOutDelay = 300;
 
-    chart::Plot *plot;
-    std::array<QCheckBox *, 4> probeBoxes{};
-    QLabel *markerTimeLabel;
-    QPushButton *closeButton;
-    QPushButton *previewButton;
-    QPushButton *wholeRangeButton;
-    // The summary of the samples in the visible time range, under the chart;
-    // recomputed shortly after the user zooms or pans, off the window's thread.
-    QLabel *summaryLabel;
+    // Its parts, found by their object names: the plot "chart", the check boxes
+    // "probeBox1" to "probeBox4", "markerTimeLabel", "summaryLabel" (the summary
+    // of the samples in the visible time range, recomputed shortly after the user
+    // zooms or pans, off the window's thread), "closeButton", "previewButton" and
+    // "wholeRangeButton".
+
     // Shows the summary of a time range at once.
     void showSummary(double fromSecs, double toSecs);
 
@@ -53,6 +50,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    chart::Plot *plot;
+    std::array<QCheckBox *, 4> probeBoxes{};
+    QLabel *markerTimeLabel;
+    QPushButton *closeButton;
+    QPushButton *previewButton;
+    QPushButton *wholeRangeButton;
+    QLabel *summaryLabel;
+
     void mouseMoved(QMouseEvent *event);
     void showProbe(int k, bool shown);
     void placeMarkers();

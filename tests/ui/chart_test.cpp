@@ -53,21 +53,23 @@ protected:
         w->resize(1200, 800);
         w->show();
         uitest::processEvents();
-        w->plot->replot();
+        plot()->replot();
     }
-    QPointF pixelAt(int minute) const { return {w->plot->xAxis->coordToPixel(at(minute)), 100.0}; }
+    QPointF pixelAt(int minute) const { return {plot()->xAxis->coordToPixel(at(minute)), 100.0}; }
     void mouseMove(QPointF position, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        QMouseEvent e(QEvent::MouseMove, position, w->plot->mapToGlobal(position), Qt::NoButton, buttons, modifiers);
-        QCoreApplication::sendEvent(w->plot, &e);
+        QMouseEvent e(QEvent::MouseMove, position, plot()->mapToGlobal(position), Qt::NoButton, buttons, modifiers);
+        QCoreApplication::sendEvent(plot(), &e);
     }
     void mouse(QEvent::Type type, QPointF position, Qt::MouseButton button)
     {
-        QMouseEvent e(type, position, w->plot->mapToGlobal(position), button,
+        QMouseEvent e(type, position, plot()->mapToGlobal(position), button,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button), Qt::NoModifier);
-        QCoreApplication::sendEvent(w->plot, &e);
+        QCoreApplication::sendEvent(plot(), &e);
     }
-    QString caption(int k) const { return w->probeBoxes[size_t(k)]->text(); }
+    chart::Plot *plot() const { return uitest::child<chart::Plot>(*w, "chart"); }
+    QCheckBox *box(int k) const { return uitest::child<QCheckBox>(*w, ("probeBox" + std::to_string(k + 1)).c_str()); }
+    QString caption(int k) const { return box(k)->text(); }
 
     std::unique_ptr<ChartWindow> w;
 };
@@ -76,41 +78,41 @@ TEST_F(ChartWindowTest, ShowsACheckBoxPerProbeWithReadingsThatHidesItsLine)
 {
     open(windowData());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Рисунок"));
-    EXPECT_EQ(w->plot->title()->text(), QStringLiteral("Шапка\nРейс:    ...\nНазвание:       Тест"));
+    EXPECT_EQ(plot()->title()->text(), QStringLiteral("Шапка\nРейс:    ...\nНазвание:       Тест"));
     const bool present[4] = {true, true, false, true};
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(w->probeBoxes[size_t(k)]->isVisible(), present[k]) << k;
-        EXPECT_EQ(w->probeBoxes[size_t(k)]->isChecked(), present[k]) << k;
-        EXPECT_EQ(w->plot->probeGraph(k)->visible(), present[k]) << k;
+        EXPECT_EQ(box(k)->isVisible(), present[k]) << k;
+        EXPECT_EQ(box(k)->isChecked(), present[k]) << k;
+        EXPECT_EQ(plot()->probeGraph(k)->visible(), present[k]) << k;
         EXPECT_EQ(caption(k), kNames[size_t(k)]);
     }
-    EXPECT_EQ(w->plot->legend->itemCount(), 3);
-    EXPECT_EQ(w->markerTimeLabel->text(), QStringLiteral("..."));
+    EXPECT_EQ(plot()->legend->itemCount(), 3);
+    EXPECT_EQ(uitest::child<QLabel>(*w, "markerTimeLabel")->text(), QStringLiteral("..."));
     // The unscaled probe on the right axis, 0 to 100.
-    EXPECT_EQ(w->plot->probeGraph(3)->valueAxis(), w->plot->yAxis2);
-    EXPECT_TRUE(w->plot->yAxis2->visible());
-    EXPECT_EQ(w->plot->yAxis2->range(), QCPRange(0, 100));
-    EXPECT_EQ(w->plot->yAxis->range(), QCPRange(-20 - 2, 11 + 2));
-    EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-5), at(15)));
+    EXPECT_EQ(plot()->probeGraph(3)->valueAxis(), plot()->yAxis2);
+    EXPECT_TRUE(plot()->yAxis2->visible());
+    EXPECT_EQ(plot()->yAxis2->range(), QCPRange(0, 100));
+    EXPECT_EQ(plot()->yAxis->range(), QCPRange(-20 - 2, 11 + 2));
+    EXPECT_EQ(plot()->xAxis->range(), QCPRange(at(-5), at(15)));
 
     // An unticked probe leaves the legend, and comes back in its place.
     const auto legendNames = [&] {
         QStringList names;
-        for (int i = 0; i < w->plot->legend->itemCount(); ++i)
-            names << static_cast<QCPPlottableLegendItem *>(w->plot->legend->item(i))->plottable()->name();
+        for (int i = 0; i < plot()->legend->itemCount(); ++i)
+            names << static_cast<QCPPlottableLegendItem *>(plot()->legend->item(i))->plottable()->name();
         return names;
     };
     EXPECT_EQ(legendNames(), (QStringList{kNames[0], kNames[1], kNames[3]}));
-    w->probeBoxes[1]->click();
-    EXPECT_FALSE(w->plot->probeGraph(1)->visible());
+    box(1)->click();
+    EXPECT_FALSE(plot()->probeGraph(1)->visible());
     EXPECT_EQ(legendNames(), (QStringList{kNames[0], kNames[3]}));
-    w->probeBoxes[1]->click();
-    EXPECT_TRUE(w->plot->probeGraph(1)->visible());
+    box(1)->click();
+    EXPECT_TRUE(plot()->probeGraph(1)->visible());
     EXPECT_EQ(legendNames(), (QStringList{kNames[0], kNames[1], kNames[3]}));
     // The legend stands under the plot, clear of the curves.
-    w->plot->replot();
-    EXPECT_GE(w->plot->legend->outerRect().top(), w->plot->axisRect()->outerRect().bottom());
-    EXPECT_FALSE(w->plot->noDataNote()->visible());
+    plot()->replot();
+    EXPECT_GE(plot()->legend->outerRect().top(), plot()->axisRect()->outerRect().bottom());
+    EXPECT_FALSE(plot()->noDataNote()->visible());
 }
 
 // A range without readings says so in the plot, without a temperature scale.
@@ -121,10 +123,10 @@ TEST_F(ChartWindowTest, ARangeWithoutReadingsSaysSoInThePlot)
     empty.to = kStart.addSecs(3600);
     chart::buildSeries(empty, {}, kNames);
     open(empty);
-    EXPECT_TRUE(w->plot->noDataNote()->visible());
-    EXPECT_EQ(w->plot->noDataNote()->text(), QStringLiteral("Нет данных за выбранный период"));
-    EXPECT_FALSE(w->plot->yAxis->tickLabels());
-    EXPECT_EQ(w->plot->legend->itemCount(), 0);
+    EXPECT_TRUE(plot()->noDataNote()->visible());
+    EXPECT_EQ(plot()->noDataNote()->text(), QStringLiteral("Нет данных за выбранный период"));
+    EXPECT_FALSE(plot()->yAxis->tickLabels());
+    EXPECT_EQ(plot()->legend->itemCount(), 0);
 }
 
 TEST_F(ChartWindowTest, ReadOutShowsValuesInCaptionsAndMarksTheCurves)
@@ -144,7 +146,7 @@ TEST_F(ChartWindowTest, ReadOutShowsValuesInCaptionsAndMarksTheCurves)
     };
     for (const Case &c : cases) {
         // Half a minute early lands between points and reads the next one, as does the point itself.
-        const QPointF p = c.minute == 6 ? QPointF(w->plot->xAxis->coordToPixel(at(6) - 30), 100) : pixelAt(c.minute);
+        const QPointF p = c.minute == 6 ? QPointF(plot()->xAxis->coordToPixel(at(6) - 30), 100) : pixelAt(c.minute);
         w->readOutAt(p);
         const QLocale l;
         EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + l.toString(1.0 + c.pointMinute, 'f', 1)) << c.what;
@@ -152,15 +154,15 @@ TEST_F(ChartWindowTest, ReadOutShowsValuesInCaptionsAndMarksTheCurves)
         EXPECT_EQ(caption(3), c.probe4 ? kNames[3] + QLatin1Char(' ') + l.toString(50.0 + c.pointMinute, 'f', 1)
                                        : kNames[3])
             << c.what;
-        EXPECT_EQ(w->markerTimeLabel->text(), dateTimeText(kStart.addSecs(60 * c.pointMinute))) << c.what;
+        EXPECT_EQ(uitest::child<QLabel>(*w, "markerTimeLabel")->text(), dateTimeText(kStart.addSecs(60 * c.pointMinute))) << c.what;
         EXPECT_TRUE(w->markerShown(0)) << c.what;
         EXPECT_TRUE(w->markerShown(1)) << c.what;
         EXPECT_FALSE(w->markerShown(2)) << c.what;
         EXPECT_EQ(w->markerShown(3), c.probe4) << c.what;
     }
     // A marker outside the time shown is not drawn.
-    w->plot->xAxis->setRange(at(11), at(15));
-    w->plot->replot();
+    plot()->xAxis->setRange(at(11), at(15));
+    plot()->replot();
     EXPECT_FALSE(w->markerShown(0));
 }
 
@@ -176,18 +178,18 @@ TEST_F(ChartWindowTest, InAGapOfProbe1TheOtherProbesReadAtTheirOwnRow)
     EXPECT_EQ(caption(0), kNames[0]);
     EXPECT_EQ(caption(1), kNames[1] + QStringLiteral(" -15.0"));
     EXPECT_EQ(caption(3), kNames[3] + QStringLiteral(" 55.0"));
-    EXPECT_EQ(w->markerTimeLabel->text(), dateTimeText(kStart.addSecs(5 * 60)));
+    EXPECT_EQ(uitest::child<QLabel>(*w, "markerTimeLabel")->text(), dateTimeText(kStart.addSecs(5 * 60)));
     EXPECT_FALSE(w->markerShown(0));
     EXPECT_TRUE(w->markerShown(1));
     EXPECT_TRUE(w->markerShown(3));
 
     // With probes 2 and 4 hidden, the read-out takes probe 1's next reading.
-    w->probeBoxes[1]->click();
-    w->probeBoxes[3]->click();
+    box(1)->click();
+    box(3)->click();
     w->readOutAt(pixelAt(5));
     EXPECT_EQ(caption(0), kNames[0] + QStringLiteral(" 8.0"));
     EXPECT_EQ(caption(1), kNames[1]);
-    EXPECT_EQ(w->markerTimeLabel->text(), dateTimeText(kStart.addSecs(7 * 60)));
+    EXPECT_EQ(uitest::child<QLabel>(*w, "markerTimeLabel")->text(), dateTimeText(kStart.addSecs(7 * 60)));
 }
 
 TEST_F(ChartWindowTest, TheReadOutTellsAValueAsTheReportDoes)
@@ -221,7 +223,7 @@ TEST_F(ChartWindowTest, ReadOutRunsOnceTheMouseRestsWithNoButtonOrModifier)
 TEST_F(ChartWindowTest, TheSummaryFollowsTheVisibleRange)
 {
     open(windowData());
-    const auto summary = [this] { return w->summaryLabel->text(); };
+    const auto summary = [this] { return uitest::child<QLabel>(*w, "summaryLabel")->text(); };
     EXPECT_TRUE(summary().contains(kNames[0])) << summary().toStdString();
     EXPECT_TRUE(summary().contains(QStringLiteral("&nbsp;11</td>")));  // probes 1 and 2: minutes 0 to 10
     EXPECT_TRUE(summary().contains(kNames[3]));                         // probe 4 from minute 5 on
@@ -229,33 +231,33 @@ TEST_F(ChartWindowTest, TheSummaryFollowsTheVisibleRange)
     EXPECT_TRUE(summary().contains(summaryRuleLine().toHtmlEscaped()));
 
     // Zoomed in on minutes 2 to 4: three readings, and probe 4 is out of view.
-    w->plot->xAxis->setRange(at(2), at(4));
+    plot()->xAxis->setRange(at(2), at(4));
     ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;3</td>")); }));
     EXPECT_FALSE(summary().contains(QStringLiteral("&nbsp;11</td>")));
     EXPECT_FALSE(summary().contains(kNames[3]));
-    w->wholeRangeButton->click();
+    uitest::button(*w, "wholeRangeButton")->click();
     ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;11</td>")); }));
 }
 
 TEST_F(ChartWindowTest, RightButtonPansAndDoubleClickReturnsToTheWholeRange)
 {
     open(windowData());
-    const QCPRange whole = w->plot->xAxis->range();
+    const QCPRange whole = plot()->xAxis->range();
     const QPointF from = pixelAt(5);
     mouse(QEvent::MouseButtonPress, from, Qt::RightButton);
     mouseMove(from + QPointF(-100, 0), Qt::RightButton);
     mouse(QEvent::MouseButtonRelease, from + QPointF(-100, 0), Qt::RightButton);
-    const QCPRange panned = w->plot->xAxis->range();
+    const QCPRange panned = plot()->xAxis->range();
     EXPECT_NEAR(panned.size(), whole.size(), 1e-6);
     EXPECT_GT(panned.lower, whole.lower);  // dragged left: later times come into view
-    EXPECT_EQ(w->plot->yAxis2->range(), QCPRange(0, 100));
+    EXPECT_EQ(plot()->yAxis2->range(), QCPRange(0, 100));
 
     mouse(QEvent::MouseButtonDblClick, from, Qt::LeftButton);
-    EXPECT_EQ(w->plot->xAxis->range(), whole);
+    EXPECT_EQ(plot()->xAxis->range(), whole);
 
-    w->plot->xAxis->setRange(at(2), at(4));
-    w->wholeRangeButton->click();
-    EXPECT_EQ(w->plot->xAxis->range(), whole);
+    plot()->xAxis->setRange(at(2), at(4));
+    uitest::button(*w, "wholeRangeButton")->click();
+    EXPECT_EQ(plot()->xAxis->range(), whole);
 }
 
 TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
@@ -264,7 +266,7 @@ TEST_F(ChartWindowTest, ASpanOfOneMomentShowsAMinuteOnEitherSide)
     c.from = c.to = kStart;
     chart::buildSeries(c, {sample(0, {-18, -200, -200, -200})}, kNames);
     open(c);
-    EXPECT_EQ(w->plot->xAxis->range(), QCPRange(at(-1), at(1)));
+    EXPECT_EQ(plot()->xAxis->range(), QCPRange(at(-1), at(1)));
     w->readOutAt(pixelAt(0));
     EXPECT_EQ(caption(0), kNames[0] + QLatin1Char(' ') + QLocale().toString(-18.0, 'f', 1));
 }
@@ -277,16 +279,35 @@ TEST_F(ChartWindowTest, PrintPreviewShowsTheChartOnOnePage)
     w->readOutAt(pixelAt(6));
     ASSERT_TRUE(w->markerShown(0));
     bool markersOnPaper = true;
+    QImage page;
     uitest::whenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog &d) {
         auto *preview = d.findChild<QPrintPreviewWidget *>();
         pages = preview ? preview->pageCount() : -1;
-        markersOnPaper = w->plot->layer(QStringLiteral("markers"))->visible();
+        markersOnPaper = plot()->layer(QStringLiteral("overlay"))->visible();
+        d.setWindowState(Qt::WindowNoState);
+        d.resize(1400, 1000);
+        uitest::processEvents();
+        if (preview)
+            page = preview->grab().toImage();
         d.reject();
     });
-    w->previewButton->click();
+    uitest::button(*w, "previewButton")->click();
     EXPECT_EQ(pages, 1);
     EXPECT_FALSE(markersOnPaper);
-    EXPECT_TRUE(w->plot->layer(QStringLiteral("markers"))->visible());
+    // The page as the preview shows it: the curves of probes 1 and 2 in their
+    // colours, and no marker's fill (lime, aqua).
+    const auto pixels = [&page](auto matches) {
+        int n = 0;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                n += matches(page.pixelColor(x, y)) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(pixels([](QColor c) { return c.red() > 200 && c.green() < 90 && c.blue() < 90; }), 20) << "probe 1";
+    EXPECT_GT(pixels([](QColor c) { return c.green() > 90 && c.green() < 170 && c.red() < 90 && c.blue() < 90; }), 20)
+        << "probe 2";
+    EXPECT_EQ(pixels([](QColor c) { return c.green() > 230 && c.red() < 60; }), 0) << "markers";
+    EXPECT_TRUE(plot()->layer(QStringLiteral("overlay"))->visible());
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -294,7 +315,7 @@ TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
 {
     open(windowData());
     // Eleven points over the width: far apart.
-    EXPECT_EQ(w->plot->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+    EXPECT_EQ(plot()->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
     QVector<SampleReading> year;
     for (int m = 0; m < 20000; ++m)
         year << sample(m, {1, -200, -200, -200});
@@ -303,11 +324,11 @@ TEST_F(ChartWindowTest, PointMarksOnlyWherePointsLieApart)
     dense.to = kStart.addSecs(20000 * 60);
     chart::buildSeries(dense, year, kNames);
     open(dense);
-    EXPECT_EQ(w->plot->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    EXPECT_EQ(plot()->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
     // Zoomed in on a few of them, the marks come back.
-    w->plot->xAxis->setRange(at(0), at(20));
-    w->plot->replot();
-    EXPECT_EQ(w->plot->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
+    plot()->xAxis->setRange(at(0), at(20));
+    plot()->replot();
+    EXPECT_EQ(plot()->probeGraph(0)->scatterStyle().shape(), QCPScatterStyle::ssSquare);
 }
 
 TEST(DeliveryCardChart, TheChartButtonAsksForTheDeliverysChart)
