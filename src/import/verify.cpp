@@ -38,15 +38,32 @@ void compare(QStringList &out, const QString &name, int stored, int original)
         out << differenceText(name, QString::number(stored), QString::number(original));
 }
 
+bool sameProbe(double stored, double original)
+{
+    // Both are hundredths at most: a difference below half a hundredth is none.
+    return !std::isnan(stored) && std::abs(stored - original) < 0.005;
+}
+
+bool sameAsOriginal(const SampleReading &stored, const Sample &original)
+{
+    for (int i = 0; i < 4; ++i)
+        if (!sameProbe(stored.probe[size_t(i)], original.probeValue(i))
+            || stored.probeType[size_t(i)] != original.probeType(i) || stored.door[size_t(i)] != original.door(i))
+            return false;
+    return stored.ambient == original.ambient && stored.alarms == original.alarms()
+        && stored.recordType == original.recordType() && stored.flag == original.flag();
+}
+
 // The columns in which a stored sample differs from its original.
 QString sampleDifferences(const SampleReading &stored, const Sample &original)
 {
+    if (sameAsOriginal(stored, original))
+        return QString();
     QStringList out;
     compare(out, QStringLiteral("TEMP_OTOCZENIA"), stored.ambient, original.ambient);
     for (int i = 0; i < 4; ++i) {
         const double value = stored.probe[size_t(i)];
-        // Both are hundredths at most: a difference below half a hundredth is none.
-        if (std::isnan(value) || std::abs(value - original.probeValue(i)) >= 0.005)
+        if (!sameProbe(value, original.probeValue(i)))
             out << differenceText(QStringLiteral("P%1").arg(i + 1), numberText(value),
                                   numberText(original.probeValue(i)));
         compare(out, QStringLiteral("TYP%1").arg(i + 1), stored.probeType[size_t(i)], original.probeType(i));
@@ -74,113 +91,107 @@ QString deliveryDifferences(const Delivery &stored, const Delivery &original)
     return out.join(QStringLiteral("; "));
 }
 
-class RecorderCheck {
-public:
-    RecorderCheck(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to, VerifyResult &result)
-        : m_dm(dm), m_recorder(recorder), m_from(from), m_to(to), m_result(result)
-    {
-    }
+} // namespace
 
-    // Decodes the recorder's images, then compares.
-    void run(const QVector<StoredImage> &images, const std::function<void()> &imageDone)
-    {
-        ImportReplay replay(m_from.toSecsSinceEpoch(), m_to.toSecsSinceEpoch());
-        for (int i = 0; i < images.size(); ++i) {
-            replay.add(MemoryImage(readImageBytes(m_dm, images[i])), i);
+RecorderCheck::RecorderCheck(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
+                             const QVector<StoredImage> &images, Findings findings,
+                             const std::function<void()> &imageDone)
+    : m_recorder(recorder), m_from(from.toSecsSinceEpoch()), m_to(to.toSecsSinceEpoch()), m_listing(findings),
+      m_images(images), m_confirmedBy(size_t(images.size()), 0)
+{
+    ImportReplay replay(m_from, m_to);
+    for (int i = 0; i < images.size(); ++i) {
+        replay.add(MemoryImage(readImageBytes(dm, images[i])), i);
+        if (imageDone)
             imageDone();
-        }
-        compareSamples(replay.samples(), images);
-        compareDeliveries(replay.deliveries());
     }
+    m_originals = replay.samples();
+    compareDeliveries(dm, replay.deliveries());
+}
 
-private:
-    void add(VerifyFinding::Row row, VerifyFinding::Status status, qint64 time, int delivery, const QString &detail)
-    {
-        m_result.findings.push_back({row, status, m_recorder, wallTimeFromSecs(time), delivery, detail});
+void RecorderCheck::add(VerifyFinding::Row row, VerifyFinding::Status status, qint64 time, int delivery,
+                        const QString &detail)
+{
+    VerifyResult &result = row == VerifyFinding::Row::Sample ? m_result : m_deliveries;
+    ++result.unconfirmed;
+    if (m_listing == Findings::Listed)
+        result.findings.push_back({row, status, m_recorder, wallTimeFromSecs(time), delivery, detail});
+}
+
+void RecorderCheck::unstoredBefore(qint64 before)
+{
+    for (; m_next < m_originals.size() && m_originals[m_next].sample.time < before; ++m_next)
+        add(VerifyFinding::Row::Sample, VerifyFinding::Status::Missing, m_originals[m_next].sample.time, 0,
+            m_listing == Findings::Listed ? QCoreApplication::translate("verify", "in the original, not stored")
+                                          : QString());
+}
+
+void RecorderCheck::addStored(const SampleReading &stored)
+{
+    const qint64 time = stored.time.toSecsSinceEpoch();
+    unstoredBefore(time);
+    const bool listed = m_listing == Findings::Listed;
+    if (m_next == m_originals.size() || m_originals[m_next].sample.time != time) {
+        add(VerifyFinding::Row::Sample, VerifyFinding::Status::Unbacked, time, 0,
+            listed ? QCoreApplication::translate("verify", "no stored image holds a sample at this time") : QString());
+        return;
     }
+    const ImportReplay::Original &original = m_originals[m_next++];
+    if (sameAsOriginal(stored, original.sample)) {
+        ++m_result.confirmed;
+        ++m_confirmedBy[size_t(original.source)];
+    } else {
+        add(VerifyFinding::Row::Sample, VerifyFinding::Status::Differs, time, 0,
+            listed ? sampleDifferences(stored, original.sample) : QString());
+    }
+}
 
-    void compareSamples(const std::vector<ImportReplay::Original> &originals, const QVector<StoredImage> &images)
-    {
-        std::vector<qint64> confirmedBy(size_t(images.size()), 0);
-        fb::Query q(m_dm.database, m_dm.browseTransaction);
-        selectSamples(q, m_recorder, m_from, m_to);
-        auto original = originals.begin();
-        const auto unstored = [&](qint64 before) {
-            for (; original != originals.end() && original->sample.time < before; ++original)
-                add(VerifyFinding::Row::Sample, VerifyFinding::Status::Missing, original->sample.time, 0,
-                    QCoreApplication::translate("verify", "in the original, not stored"));
-        };
-        for (q.open(); !q.eof(); q.next()) {
-            const SampleReading stored = sampleReadingOf(q);
-            const qint64 time = stored.time.toSecsSinceEpoch();
-            unstored(time);
-            if (original == originals.end() || original->sample.time != time) {
-                add(VerifyFinding::Row::Sample, VerifyFinding::Status::Unbacked, time, 0,
-                    QCoreApplication::translate("verify", "no stored image holds a sample at this time"));
+VerifyResult RecorderCheck::finish()
+{
+    unstoredBefore(std::numeric_limits<qint64>::max());
+    const auto best = std::max_element(m_confirmedBy.begin(), m_confirmedBy.end());
+    if (best != m_confirmedBy.end() && *best > 0)
+        m_result.image = m_images[qsizetype(best - m_confirmedBy.begin())];
+    m_result.confirmed += m_deliveries.confirmed;
+    m_result.unconfirmed += m_deliveries.unconfirmed;
+    m_result.findings += m_deliveries.findings;
+    m_deliveries = {};
+    return std::move(m_result);
+}
+
+void RecorderCheck::compareDeliveries(DataModule &dm, const std::vector<Delivery> &originals)
+{
+    std::map<qint64, Delivery> expected;
+    for (const Delivery &d : originals)
+        if (d.start >= m_from && d.start <= m_to)
+            expected.emplace(d.start, d);
+    std::map<qint64, std::vector<Delivery>> stored;
+    for (const Delivery &d : readRecorderDeliveries(dm, dm.browseTransaction, m_recorder))
+        if (d.start >= m_from && d.start <= m_to)
+            stored[d.start].push_back(d);
+    for (const auto &[start, rows] : stored) {
+        const auto it = expected.find(start);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            // Of two stored with one start the first serves; the other is no original's.
+            if (it == expected.end() || i > 0) {
+                add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Unbacked, start, rows[i].id,
+                    QCoreApplication::translate("verify", "no stored image starts a delivery at this time"));
                 continue;
             }
-            const QString differences = sampleDifferences(stored, original->sample);
-            if (differences.isEmpty()) {
-                ++m_result.confirmed;
-                ++confirmedBy[size_t(original->source)];
-            } else {
-                add(VerifyFinding::Row::Sample, VerifyFinding::Status::Differs, time, 0, differences);
-            }
-            ++original;
-        }
-        unstored(std::numeric_limits<qint64>::max());
-        const auto best = std::max_element(confirmedBy.begin(), confirmedBy.end());
-        if (best != confirmedBy.end() && *best > 0) {
-            const StoredImage &image = images[qsizetype(best - confirmedBy.begin())];
-            if (!m_result.image || image.storedAt > m_result.image->storedAt)
-                m_result.image = image;
+            const QString differences = deliveryDifferences(rows[i], it->second);
+            if (differences.isEmpty())
+                ++m_deliveries.confirmed;
+            else
+                add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Differs, start, rows[i].id, differences);
         }
     }
-
-    void compareDeliveries(const std::vector<Delivery> &originals)
-    {
-        const qint64 from = m_from.toSecsSinceEpoch();
-        const qint64 to = m_to.toSecsSinceEpoch();
-        std::map<qint64, Delivery> expected;
-        for (const Delivery &d : originals)
-            if (d.start >= from && d.start <= to)
-                expected.emplace(d.start, d);
-        std::map<qint64, std::vector<Delivery>> stored;
-        for (const Delivery &d : readRecorderDeliveries(m_dm, m_dm.browseTransaction, m_recorder))
-            if (d.start >= from && d.start <= to)
-                stored[d.start].push_back(d);
-        for (const auto &[start, rows] : stored) {
-            const auto it = expected.find(start);
-            for (size_t i = 0; i < rows.size(); ++i) {
-                // Of two stored with one start the first serves; the other is no original's.
-                if (it == expected.end() || i > 0) {
-                    add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Unbacked, start, rows[i].id,
-                        QCoreApplication::translate("verify", "no stored image starts a delivery at this time"));
-                    continue;
-                }
-                const QString differences = deliveryDifferences(rows[i], it->second);
-                if (differences.isEmpty())
-                    ++m_result.confirmed;
-                else
-                    add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Differs, start, rows[i].id, differences);
-            }
-        }
-        for (const auto &[start, d] : expected)
-            if (!stored.count(start))
-                add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Missing, start, 0,
-                    QCoreApplication::translate("verify", "in the original, not stored (end %1, number %2)")
-                        .arg(timeText(d.end))
-                        .arg(d.number));
-    }
-
-    DataModule &m_dm;
-    const int m_recorder;
-    const QDateTime m_from;
-    const QDateTime m_to;
-    VerifyResult &m_result;
-};
-
-} // namespace
+    for (const auto &[start, d] : expected)
+        if (!stored.count(start))
+            add(VerifyFinding::Row::Delivery, VerifyFinding::Status::Missing, start, 0,
+                QCoreApplication::translate("verify", "in the original, not stored (end %1, number %2)")
+                    .arg(timeText(d.end))
+                    .arg(d.number));
+}
 
 QString findingRowText(VerifyFinding::Row row)
 {
@@ -218,7 +229,17 @@ VerifyResult verifyAgainstOriginals(DataModule &dm, int recorder, const QDateTim
     };
     VerifyResult result;
     for (int r : recorders) {
-        RecorderCheck(dm, r, first, last, result).run(images[r], step);
+        RecorderCheck check(dm, r, first, last, images[r], RecorderCheck::Findings::Listed, step);
+        fb::Query q(dm.database, dm.browseTransaction);
+        selectSamples(q, r, first, last);
+        for (q.open(); !q.eof(); q.next())
+            check.addStored(sampleReadingOf(q));
+        VerifyResult one = check.finish();
+        result.confirmed += one.confirmed;
+        result.unconfirmed += one.unconfirmed;
+        result.findings += one.findings;
+        if (one.image && (!result.image || one.image->storedAt > result.image->storedAt))
+            result.image = one.image;
         step();
     }
     return result;

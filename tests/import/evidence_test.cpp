@@ -48,6 +48,17 @@ protected:
 
     VerifyResult verifyAll() { return verifyAgainstOriginals(dm, kSerial, QDateTime(), QDateTime()); }
 
+    // The same check with its findings counted only, fed the samples by its caller
+    // as the delivery report feeds it.
+    VerifyResult countAll()
+    {
+        const QDateTime from = wallTime(QDate(2000, 1, 1), QTime(0, 0)), to = wallTime(QDate(2100, 1, 1), QTime(0, 0));
+        RecorderCheck check(dm, kSerial, from, to, readStoredImages(dm, kSerial), RecorderCheck::Findings::Counted);
+        for (const SampleReading &s : readSamples(dm, kSerial, from, to))
+            check.addStored(s);
+        return check.finish();
+    }
+
     QVector<JournalEntry> events(const char *kind)
     {
         QVector<JournalEntry> found;
@@ -150,6 +161,11 @@ TEST_P(EvidenceTest, TheCheckFindsEveryChangedRow)
         db->exec({c.statement});
         const VerifyResult result = verifyAll();
         ASSERT_EQ(result.findings.size(), 1);
+        EXPECT_EQ(result.unconfirmed, 1);
+        const VerifyResult counted = countAll();
+        EXPECT_EQ(counted.unconfirmed, 1);
+        EXPECT_TRUE(counted.findings.isEmpty());
+        EXPECT_EQ(counted.confirmed, result.confirmed);
         const VerifyFinding &f = result.findings[0];
         EXPECT_EQ(f.row, c.row);
         EXPECT_EQ(f.status, c.status);
@@ -169,6 +185,7 @@ TEST_P(EvidenceTest, TheCheckFindsEveryChangedRow)
         else if (c.row == VerifyFinding::Row::Delivery)
             db->exec({QStringLiteral("update DOSTAWY set DATA_KONIEC = DATA_KONIEC + 1 where ID_DOSTAWY = %1").arg(closed.id)});
         EXPECT_TRUE(verifyAll().allConfirmed());
+        EXPECT_TRUE(countAll().allConfirmed());
     }
     // A period check sees only its own rows.
     db->exec({QStringLiteral("delete from POZYCJE where ID_REJ = %1 and DATA = '%2'").arg(kSerial).arg(deleted)});
