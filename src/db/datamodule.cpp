@@ -42,6 +42,14 @@ void DataModule::connect(const QString &connectionString)
     connection::open(database, connectionString);
 }
 
+void DataModule::connectLike(const DataModule &other)
+{
+    database.close();
+    database.databaseName = other.database.databaseName;
+    database.params = other.database.params;
+    database.open();
+}
+
 bool DataModule::connectOrCreate(const QString &connectionString)
 {
     database.close();

@@ -34,6 +34,11 @@ public:
     // The same without the message: throws fb::DbError.
     void connect(const QString &connectionString);
 
+    // Opens a connection of its own to the database `other` is connected to, with
+    // its credentials (for a thread of its own: a connection serves one thread at
+    // a time). Throws fb::DbError.
+    void connectLike(const DataModule &other);
+
     // Opens the database, creating it with the base tables when it does not
     // exist yet: a local file, or a database the server has no file of (made
     // there by the server, with the connection's credentials). Throws

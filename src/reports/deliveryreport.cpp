@@ -1,7 +1,9 @@
 #include "reports/deliveryreport.h"
 
 #include "core/walltime.h"
+#include "db/datamodule.h"
 #include "db/deliveries.h"
+#include "db/evidence.h"
 #include "db/printoutheader.h"
 #include "db/recorders.h"
 #include "db/reportdata.h"
@@ -10,6 +12,7 @@
 #include "import/verify.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -212,11 +215,35 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
     return band;
 }
 
+// How long a call of fetchMore() waits for the check once every sample is in: a
+// pass of the preview's event loop at most.
+constexpr int kCheckWaitMs = 5;
+
+// The check of the recorder's range against its original memory, made on a thread
+// of its own with a connection of its own (opened here): reading and decoding the
+// images takes long. It stops between images once `cancelled` is set.
+std::future<std::unique_ptr<RecorderCheck>> checkInTheBackground(DataModule &dm, int recorder,
+                                                                 const QDateTime &from, const QDateTime &to,
+                                                                 const std::atomic<bool> &cancelled)
+{
+    auto own = std::make_unique<DataModule>();
+    own->connectLike(dm);
+    return std::async(std::launch::async, [own = std::move(own), recorder, from, to, &cancelled]() mutable {
+        struct Cancelled {};
+        const std::unique_ptr<DataModule> connection = std::move(own);  // closed on this thread
+        return std::make_unique<RecorderCheck>(*connection, recorder, from, to,
+                                               readStoredImages(*connection, recorder),
+                                               RecorderCheck::Findings::Counted, [&cancelled] {
+                                                   if (cancelled)
+                                                       throw Cancelled{};
+                                               });
+    });
+}
+
 } // namespace
 
 DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to,
                                const QString &tripLabel)
-    : m_dm(dm), m_recorder(recorder), m_from(from), m_to(to)
 {
     const bool period = tripLabel == periodLabel();
     m_texts.header = headerLines(readPrintoutHeader(dm).value_or(QString())).join(QLatin1Char('\n'));
@@ -234,14 +261,25 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
     m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
     QVector<SampleReading> batch;
     m_cursor->fetch(batch, kFirstBatch);
-    append(batch);
-    if (m_cursor->atEnd())
-        checkOriginals();
+    if (m_cursor->atEnd()) {
+        // A short report is checked at once.
+        m_cursor.reset();
+        m_check = std::make_unique<RecorderCheck>(dm, recorder, from, to, readStoredImages(dm, recorder),
+                                                  RecorderCheck::Findings::Counted);
+        append(batch);
+        finish();
+    } else {
+        m_checking = checkInTheBackground(dm, recorder, from, to, m_cancelled);
+        append(batch);
+    }
     m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
                                                 trailingBands(), *this);
 }
 
-DeliveryReport::~DeliveryReport() = default;
+DeliveryReport::~DeliveryReport()
+{
+    m_cancelled = true;  // m_checking waits for its thread as it goes
+}
 
 std::unique_ptr<DeliveryReport> DeliveryReport::forDelivery(DataModule &dm, int id)
 {
@@ -261,24 +299,51 @@ std::unique_ptr<DeliveryReport> DeliveryReport::forPeriod(DataModule &dm, int re
 
 bool DeliveryReport::complete() const
 {
-    return !m_cursor || m_cursor->atEnd();
+    return m_complete;
 }
 
 bool DeliveryReport::fetchMore(int count)
 {
-    if (complete())
+    if (m_complete)
         return false;
-    QVector<SampleReading> batch;
-    m_cursor->fetch(batch, count);
-    append(batch);
-    if (m_cursor->atEnd()) {
-        m_cursor.reset();  // closes the query
-        m_rows.squeeze();
-        checkOriginals();
-        m_layout->setTrailing(trailingBands());
+    takeCheck(0);
+    if (m_cursor) {
+        QVector<SampleReading> batch;
+        m_cursor->fetch(batch, count);
+        if (m_cursor->atEnd())
+            m_cursor.reset();  // closes the query
+        append(batch);
+        m_layout->update();
+        return true;  // the closing bands come with the next call
     }
+    if (!takeCheck(kCheckWaitMs))
+        return true;
+    finish();
+    m_layout->setTrailing(trailingBands());
     m_layout->update();
-    return !complete();
+    return false;
+}
+
+bool DeliveryReport::takeCheck(int waitMs)
+{
+    if (m_check)
+        return true;
+    if (m_checking.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
+        return false;
+    m_check = m_checking.get();  // throws what the check threw
+    for (const SampleReading &s : std::as_const(m_unchecked))
+        m_check->addStored(s);
+    m_unchecked = {};
+    return true;
+}
+
+void DeliveryReport::finish()
+{
+    const VerifyResult result = m_check->finish();
+    m_check.reset();
+    m_originalsLine = ::originalsLine(result.unconfirmed, result.image ? result.image->storedAt : QDateTime(),
+                                      result.image ? result.image->sha256 : QString());
+    m_complete = true;
 }
 
 void DeliveryReport::fetchAll()
@@ -301,8 +366,14 @@ void DeliveryReport::append(const QVector<SampleReading> &samples)
             row.doors[i] = qint16(s.door[i]);
         }
         row.alarms = qint16(s.alarms);
-        m_rows << row;
+        m_rows.push_back(row);
         addToSummary(m_summary, s);
+    }
+    if (m_check) {
+        for (const SampleReading &s : samples)
+            m_check->addStored(s);
+    } else {
+        m_unchecked += samples;
     }
 }
 
@@ -310,7 +381,7 @@ QVector<report::Band> DeliveryReport::trailingBands() const
 {
     QVector<report::Band> bands{footerBand()};
     if (complete()) {
-        bands << (m_rows.isEmpty() ? noDataBand() : summaryBand(m_summary.result(), m_texts, m_locale));
+        bands << (m_rows.empty() ? noDataBand() : summaryBand(m_summary.result(), m_texts, m_locale));
         if (!m_originalsLine.isEmpty()) {
             report::Band line;
             line.texts << report::TextBox{QRectF(1.1, 0, 177.0, kSummaryLine), m_originalsLine, sansFont(8, true),
@@ -320,13 +391,6 @@ QVector<report::Band> DeliveryReport::trailingBands() const
         }
     }
     return bands;
-}
-
-void DeliveryReport::checkOriginals()
-{
-    const VerifyResult result = verifyAgainstOriginals(m_dm, m_recorder, m_from, m_to);
-    m_originalsLine = ::originalsLine(result.findings.size(), result.image ? result.image->storedAt : QDateTime(),
-                                    result.image ? result.image->sha256 : QString());
 }
 
 void DeliveryReport::rowTexts(int row, QVector<QString> &texts) const

@@ -3,7 +3,9 @@
 // title block (the printout header, the trip or period line, the recorder's
 // number and name) over a table with one line per stored sample. It reads the
 // database only. Samples arrive a batch at a time, so a long report can show its
-// first pages while the rest is still being fetched.
+// first pages while the rest is still being fetched; meanwhile a thread of its own
+// decodes the recorder's original memory, against which the samples are checked
+// as they arrive.
 #include "db/samples.h"
 #include "reports/layout.h"
 
@@ -13,10 +15,14 @@
 #include <QVector>
 
 #include <array>
+#include <atomic>
+#include <deque>
+#include <future>
 #include <limits>
 #include <memory>
 
 class DataModule;
+class RecorderCheck;
 class SampleCursor;
 
 // The texts of the title block and the column headings.
@@ -43,8 +49,10 @@ public:
     const DeliveryReportTexts &texts() const { return m_texts; }
     int sampleCount() const { return int(m_rows.size()); }
 
-    // Fetches up to `count` further samples and lays the new pages out; false
-    // once every sample is in.
+    // Fetches up to `count` further samples and lays the new pages out; once
+    // every sample is in, a further call adds the closing bands (waiting a few
+    // milliseconds for the check against the originals when it is not done yet).
+    // False once the report is complete.
     bool fetchMore(int count);
     void fetchAll();
 
@@ -52,7 +60,7 @@ public:
     report::Layout &layout() { return *m_layout; }
 
     // The line saying whether the recorder's original memory confirms the
-    // report's range, made once every sample is in; empty before, or with
+    // report's range, made once the report is complete; empty before, or with
     // nothing to confirm.
     const QString &originalsLine() const { return m_originalsLine; }
 
@@ -71,7 +79,8 @@ private:
     DeliveryReport(DataModule &dm, int recorder, const QDateTime &from, const QDateTime &to, const QString &tripLabel);
 
     // What a line prints of a sample, in a fifth of a SampleReading's room, so a
-    // year of samples stays small.
+    // year of samples stays small. They are kept in a deque, which grows without
+    // moving the rows it has.
     struct Row {
         qint64 msecs;            // the naive wall-clock time
         qint32 hundredths[4];    // the stored probe values; kNoReading for NULL
@@ -84,19 +93,24 @@ private:
     // The closing bands: the line under the table, then the summary and the
     // line of the check against the originals once complete.
     QVector<report::Band> trailingBands() const;
-    // Checks the report's range against the recorder's original memory.
-    void checkOriginals();
+    // Takes the check made on its thread when it is done (or once done, after
+    // waiting up to `waitMs`) and adds the samples fetched meanwhile; false while
+    // it is not done.
+    bool takeCheck(int waitMs);
+    // Makes the line of the check; the report is complete.
+    void finish();
 
-    DataModule &m_dm;
-    int m_recorder;
-    QDateTime m_from;
-    QDateTime m_to;
     QString m_originalsLine;  // set once complete
     DeliveryReportTexts m_texts;
     QLocale m_locale;
-    QVector<Row> m_rows;
+    std::deque<Row> m_rows;
     SummaryBuilder m_summary;
     std::unique_ptr<SampleCursor> m_cursor;
+    std::unique_ptr<RecorderCheck> m_check;
+    std::atomic<bool> m_cancelled{false};  // the report is going: the check's thread stops
+    std::future<std::unique_ptr<RecorderCheck>> m_checking;
+    QVector<SampleReading> m_unchecked;  // fetched before the check was made
+    bool m_complete = false;
     std::unique_ptr<report::Layout> m_layout;
 };
 

@@ -204,6 +204,12 @@ TEST_P(DeliveryReportTest, RowsArriveInBatchesAndPagesFollow)
     const auto [first, last] = report->layout().rowsOn(report->layout().pageCount() - 1);
     EXPECT_EQ(last, DeliveryReport::kFirstBatch + 1000);
     EXPECT_LT(first, last);
+    // The rows fetched before the check of the originals was ready are counted too.
+    EXPECT_EQ(report->originalsLine(), QStringLiteral("Не подтверждено оригиналом: 1400 строк"));
+    // A report closed while it fetches stops its check and goes at once.
+    report = DeliveryReport::forPeriod(dm, kRecorder, kStart, kStart.addDays(400));
+    report->fetchMore(100);
+    report.reset();
 }
 
 TEST_P(DeliveryReportTest, PrinterGetsTheChosenPagesAsTheyAreDrawn)
