@@ -356,11 +356,15 @@ bool ReportPreview::fetchFor(qint64 budgetMs)
         return false;
     QElapsedTimer clock;
     clock.start();
+    const double budget = budgetMs * 1e6;  // ns
+    qint64 longest = 0;  // ns of the longest call so far: the next one may take as long
     bool more = true;
     try {
-        do
+        do {
+            const qint64 before = clock.nsecsElapsed();
             more = m_fetchMore();
-        while (more && clock.elapsed() < budgetMs);
+            longest = std::max(longest, clock.nsecsElapsed() - before);
+        } while (more && double(clock.nsecsElapsed() + longest) < budget);
     } catch (...) {
         m_fetchMore = nullptr;  // the rows fetched so far stay on show
         pageCountChanged();
@@ -368,7 +372,8 @@ bool ReportPreview::fetchFor(qint64 budgetMs)
     }
     if (!more)
         m_fetchMore = nullptr;
-    pageCountChanged();
+    if (!more || !m_countShown.isValid() || m_countShown.elapsed() >= kCountShownEveryMs)
+        pageCountChanged();
     return more;
 }
 
@@ -383,6 +388,7 @@ void ReportPreview::fetchAll()
 
 void ReportPreview::pageCountChanged()
 {
+    m_countShown.start();
     const int pages = m_layout.pageCount();
     m_pageBox->setMaximum(pages);
     m_pageCount->setText(m_fetchMore ? QStringLiteral("из %1…").arg(pages) : QStringLiteral("из %1").arg(pages));

@@ -5,6 +5,7 @@
 // while the first pages are already shown.
 #include <QAbstractScrollArea>
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -85,10 +86,14 @@ public:
     void setTextExport(std::function<void()> exportText);
 
     // Rows a call of fetchMore fetches: a few milliseconds' worth, so that the
-    // background fetch of each pass of the event loop, about kFetchTickMs, plus
-    // one batch stay within a frame and the pages scroll smoothly meanwhile.
+    // background fetch of each pass of the event loop stays within kFetchTickMs
+    // and the pages scroll smoothly meanwhile.
     static constexpr int kFetchBatch = 500;
     static constexpr qint64 kFetchTickMs = 8;
+    // How often the page count, the page box and the scroll bar follow the rows
+    // arriving: redrawing them costs about a millisecond, once every pass a
+    // quarter of the fetch.
+    static constexpr qint64 kCountShownEveryMs = 200;
 
     PageView *pageView() const { return m_view; }
     // Fetches what is still missing.
@@ -119,8 +124,9 @@ protected:
 
 private:
     bool pageKey(int key);
-    // Fetches batches until every row is in or budgetMs have passed (at least
-    // one batch); false once every row is in.
+    // Fetches batches until every row is in or the next batch, taking as long as
+    // the longest so far, would end after budgetMs (at least one batch); false
+    // once every row is in.
     bool fetchFor(qint64 budgetMs);
     void pageCountChanged();
     void zoomChosen(int index);
@@ -142,4 +148,5 @@ private:
     int m_hitPage = -1;  // the hit shown
     int m_hit = -1;
     QTimer *m_fetchTimer;
+    QElapsedTimer m_countShown;  // since the page count was last shown
 };
