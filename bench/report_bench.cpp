@@ -204,10 +204,12 @@ int main(int argc, char **argv)
     const QString pdfPath = QString::fromLocal8Bit(qgetenv("BENCH_PDF"));
     QElapsedTimer t;
     t.start();
+    const double pdfCpu0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
     std::unique_ptr<DeliveryReport> pdfReport = DeliveryReport::forPeriod(dm, recorder, from, pdfTo);
     pdfReport->fetchAll();
     report::writePdfFile(pdfReport->layout(), pdfPath, pdfReport->texts().trip);
     const double pdfTime = ms(t);
+    const double pdfCpu = cpuMs(CLOCK_PROCESS_CPUTIME_ID) - pdfCpu0;
     const int pdfPages = pdfReport->layout().pageCount();
     const qint64 pdfSize = QFileInfo(pdfPath).size();
 
@@ -223,8 +225,9 @@ int main(int argc, char **argv)
                 median(longestPass), median(longestPassWall));
     std::printf("page drawn on demand: median %.2f ms, max %.2f ms\n", median(pageTimes),
                 *std::max_element(pageTimes.begin(), pageTimes.end()));
-    std::printf("PDF of %d pages with fetch and layout %8.1f ms = %.2f ms a page, %lld KiB\n", pdfPages, pdfTime,
-                pdfTime / pdfPages, static_cast<long long>(pdfSize / 1024));
+    std::printf("PDF of %d pages with fetch and layout %8.1f ms = %.2f ms a page (CPU %.0f ms = %.2f ms a page), "
+                "%lld KiB\n",
+                pdfPages, pdfTime, pdfTime / pdfPages, pdfCpu, pdfCpu / pdfPages, static_cast<long long>(pdfSize / 1024));
     std::printf("memory of the report (first run)      %8ld KiB = %.0f bytes a sample (no page images)\n",
                 memoryKiB, memoryKiB * 1024.0 / std::max<qsizetype>(1, samples));
 
