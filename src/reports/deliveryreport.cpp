@@ -220,14 +220,12 @@ report::Band summaryBand(const SampleSummary &summary, const DeliveryReportTexts
 constexpr int kCheckWaitMs = 5;
 
 // The check of the recorder's range against its original memory, made on a thread
-// of its own with a connection of its own (opened here): reading and decoding the
-// images takes long. It stops between images once `cancelled` is set.
-std::future<std::unique_ptr<RecorderCheck>> checkInTheBackground(DataModule &dm, int recorder,
+// of its own with a connection of its own (`own`, used and closed there): reading
+// and decoding the images takes long. It stops between images once `cancelled` is set.
+std::future<std::unique_ptr<RecorderCheck>> checkInTheBackground(std::unique_ptr<DataModule> own, int recorder,
                                                                  const QDateTime &from, const QDateTime &to,
                                                                  const std::atomic<bool> &cancelled)
 {
-    auto own = std::make_unique<DataModule>();
-    own->connectLike(dm);
     return std::async(std::launch::async, [own = std::move(own), recorder, from, to, &cancelled]() mutable {
         struct Cancelled {};
         const std::unique_ptr<DataModule> connection = std::move(own);  // closed on this thread
@@ -258,6 +256,10 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
         m_texts.probeNames = row->probeNames;
     for (size_t i = 0; i < 4; ++i)
         m_texts.doorNames[i] = doorLabel(row ? row->doorNames[i] : QString(), int(i));
+    // The check's connection is opened before the samples' query: a server lost
+    // while the rows are read then breaks connections in use, not one being made.
+    auto own = std::make_unique<DataModule>();
+    own->connectLike(dm);
     m_cursor = std::make_unique<SampleCursor>(dm, recorder, from, to);
     QVector<SampleReading> batch;
     m_cursor->fetch(batch, kFirstBatch);
@@ -269,7 +271,7 @@ DeliveryReport::DeliveryReport(DataModule &dm, int recorder, const QDateTime &fr
         append(batch);
         finish();
     } else {
-        m_checking = checkInTheBackground(dm, recorder, from, to, m_cancelled);
+        m_checking = checkInTheBackground(std::move(own), recorder, from, to, m_cancelled);
         append(batch);
     }
     m_layout = std::make_unique<report::Layout>(report::PageSetup{}, leadingBands(m_texts), detailBand(),
@@ -328,9 +330,16 @@ bool DeliveryReport::takeCheck(int waitMs)
 {
     if (m_check)
         return true;
+    if (m_checkFailed)
+        std::rethrow_exception(m_checkFailed);
     if (m_checking.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
         return false;
-    m_check = m_checking.get();  // throws what the check threw
+    try {
+        m_check = m_checking.get();
+    } catch (...) {
+        m_checkFailed = std::current_exception();
+        throw;
+    }
     for (const SampleReading &s : std::as_const(m_unchecked))
         m_check->addStored(s);
     m_unchecked = {};

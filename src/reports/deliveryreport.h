@@ -17,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <future>
 #include <limits>
 #include <memory>
@@ -95,7 +96,7 @@ private:
     QVector<report::Band> trailingBands() const;
     // Takes the check made on its thread when it is done (or once done, after
     // waiting up to `waitMs`) and adds the samples fetched meanwhile; false while
-    // it is not done.
+    // it is not done. Throws what the check threw, at this call and every later one.
     bool takeCheck(int waitMs);
     // Makes the line of the check; the report is complete.
     void finish();
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<RecorderCheck> m_check;
     std::atomic<bool> m_cancelled{false};  // the report is going: the check's thread stops
     std::future<std::unique_ptr<RecorderCheck>> m_checking;
+    std::exception_ptr m_checkFailed;  // what the check threw, thrown again by each later call
     QVector<SampleReading> m_unchecked;  // fetched before the check was made
     bool m_complete = false;
     std::unique_ptr<report::Layout> m_layout;

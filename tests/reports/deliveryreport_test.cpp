@@ -339,18 +339,36 @@ TEST_P(DeliveryReportTest, TheLineOfTheOriginalsFollowsTheSummary)
     SimulatorOptions options;
     options.serial = kRecorder;
     options.days = 1;
+    options.intervalSeconds = 60;  // more samples than the first batch: checked as they arrive
     const QString image = db->folder() + QStringLiteral("/dump0.bin");
     testsupport::writeFile(image, simulateImage(options));
     importImage(dm, image);
     const StoredImage stored = readStoredImages(dm, kRecorder).value(0);
     const QDateTime day = wallTime(options.start.date(), QTime(0, 0));
     auto confirmed = DeliveryReport::forPeriod(dm, kRecorder, day, day.addDays(1));
+    ASSERT_FALSE(confirmed->complete());
     confirmed->fetchAll();
-    EXPECT_EQ(confirmed->originalsLine(),
-              QStringLiteral("Данные подтверждены оригиналом памяти регистратора (считан %1, SHA-256 %2)")
-                  .arg(stored.storedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), stored.sha256.left(16)));
+    const QString confirmedLine =
+        QStringLiteral("Данные подтверждены оригиналом памяти регистратора (считан %1, SHA-256 %2)")
+            .arg(stored.storedAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")), stored.sha256.left(16));
+    EXPECT_EQ(confirmed->originalsLine(), confirmedLine);
+    // Its first hour, checked at once.
+    const QDateTime first = wallTime(options.start.date(), options.start.time());
+    const auto hour = DeliveryReport::forPeriod(dm, kRecorder, first, first.addSecs(3600));
+    ASSERT_TRUE(hour->complete());
+    EXPECT_EQ(hour->originalsLine(), confirmedLine);
     // The hand-made period stays unconfirmed beside it.
     EXPECT_EQ(DeliveryReport::forDelivery(dm, 1)->originalsLine(), handMade->originalsLine());
+
+    // A kept image that no longer matches its SHA-256 stops the report with the
+    // check's message, at a later call too.
+    db->exec({QStringLiteral("alter trigger MEMORY_IMAGES_PERMANENT inactive"),
+              QStringLiteral("update MEMORY_IMAGES set SHA256 = '%1'").arg(QString(64, QLatin1Char('0')))});
+    auto damaged = DeliveryReport::forPeriod(dm, kRecorder, day, day.addDays(1));
+    ASSERT_FALSE(damaged->complete());
+    EXPECT_TRUE(testsupport::errorText([&] { damaged->fetchAll(); }).contains(QStringLiteral("is damaged")));
+    EXPECT_TRUE(testsupport::errorText([&] { damaged->fetchAll(); }).contains(QStringLiteral("is damaged")));
+    EXPECT_FALSE(damaged->complete());
 }
 
 INSTANTIATE_ON_EACH_ENGINE(DeliveryReportTest);
