@@ -27,8 +27,7 @@ ChartSample chartSample(const SampleReading &s)
     c.msecs = s.time.toMSecsSinceEpoch();
     for (size_t k = 0; k < 4; ++k) {
         c.hundredths[k] = std::isnan(s.probe[k]) ? ChartSample::kNull : qint32(storedHundredths(s.probe[k]));
-        c.door[k] = qint8(s.door[k] == -1 ? -1 : s.door[k] & 1);
-        c.typeSign[k] = qint8((s.probeType[k] > 0) - (s.probeType[k] < 0));
+        c.set(k, s.door[k] == -1 ? -1 : s.door[k] & 1, (s.probeType[k] > 0) - (s.probeType[k] < 0));
     }
     c.alarms = quint8(s.alarms);
     return c;
@@ -52,8 +51,8 @@ SampleSummary summarizeChartSamples(const ChartSample *begin, const ChartSample 
     for (const ChartSample *s = begin; s != end; ++s) {
         for (size_t k = 0; k < 4; ++k) {
             probe[k] = s->value(k);
-            type[k] = s->typeSign[k];
-            door[k] = s->door[k];
+            type[k] = s->typeSign(k);
+            door[k] = s->door(k);
         }
         summary.add(s->msecs, probe, type, door, s->alarms);
     }
@@ -80,9 +79,9 @@ void buildSeries(ChartData &chart, const std::array<QString, 4> &names, bool lin
             if (!isPlottedReading(v))
                 continue;
             p.present = true;
-            if (s.typeSign[k] > 0)
+            if (s.typeSign(k) > 0)
                 p.rightAxis = true;
-            if (s.typeSign[k] == 0) {
+            if (s.typeSign(k) == 0) {
                 high = std::max(high, v);
                 low = std::min(low, v);
             }

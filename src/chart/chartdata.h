@@ -38,22 +38,42 @@ struct ProbeSeries {
 // A sample as the chart keeps it for the read-out and the summary of the visible
 // range: the time, the stored values in hundredths (the columns hold two decimals)
 // and what the summary counts of the probe types, doors and alarms: a year of
-// one-minute samples takes 21 MB in this form, 48 MB as whole rows.
+// one-minute samples takes 17 MB in this form, 48 MB as whole rows.
 struct ChartSample {
     static constexpr qint32 kNull = std::numeric_limits<qint32>::min();  // a NULL value
 
     qint64 msecs = 0;                    // the naive wall-clock time, ms since 1970
     std::array<qint32, 4> hundredths{};  // the probes' values
-    std::array<qint8, 4> door{};         // -1: no contact fitted; else the open bit
-    std::array<qint8, 4> typeSign{};     // the sign of the probe's type: 0 for degrees
     quint8 alarms = 0;                   // the probes' high and low alarm bits
+    quint8 doorBits = 0;                 // two bits a door: 0, 1 or 2 for -1 (see door())
+    quint8 typeBits = 0;                 // two bits a probe: 0, 1 or 2 for -1 (see typeSign())
+
+    // A door: -1 when no contact is fitted, else its open bit.
+    int door(size_t k) const { return fromBits(doorBits, k); }
+    // The sign of a probe's type: 0 for degrees.
+    int typeSign(size_t k) const { return fromBits(typeBits, k); }
+    void set(size_t k, int door, int typeSign)
+    {
+        doorBits = quint8(doorBits | toBits(door) << (2 * k));
+        typeBits = quint8(typeBits | toBits(typeSign) << (2 * k));
+    }
 
     // A probe's value as read from the database; NaN for NULL.
     double value(size_t k) const
     {
         return hundredths[k] == kNull ? std::numeric_limits<double>::quiet_NaN() : hundredths[k] / 100.0;
     }
+
+private:
+    static int toBits(int v) { return v < 0 ? 2 : v; }
+    static int fromBits(quint8 bits, size_t k)
+    {
+        const int v = bits >> (2 * k) & 3;
+        return v == 2 ? -1 : v;
+    }
 };
+// 32 bytes: a year of one-minute samples takes 17 MB.
+static_assert(sizeof(ChartSample) == 32);
 
 // The chart's form of a stored sample, and of a whole range of them.
 ChartSample chartSample(const SampleReading &s);
