@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QHash>
 #include <QStringDecoder>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -1186,6 +1187,25 @@ public:
         st.check();
     }
 
+    // Waits until the service's thread is done. The end of its output comes
+    // before that (a restore still detaches from the new database), and the
+    // thread still tidies up for a moment after it reports that it no longer
+    // runs: an embedded engine stopped meanwhile crashes the process on its way
+    // out (seen in about one restore in six; none in 25 with the pause below).
+    void waitUntilFinished()
+    {
+        const QByteArray items(1, char(isc_info_svc_running));
+        QByteArray reply(16, '\0');
+        for (int turn = 0; turn < 3000; ++turn) {  // at most a minute
+            query(QByteArray(), items, reply);
+            if (reply.at(0) != char(isc_info_svc_running) || (reply.at(1) | reply.at(2) | reply.at(3) | reply.at(4)) == 0) {
+                QThread::msleep(200);  // its tidying up
+                return;
+            }
+            QThread::msleep(20);
+        }
+    }
+
 private:
     IService *m_service = nullptr;
     QString m_path;
@@ -1278,6 +1298,7 @@ void backupDatabase(const QString &databaseName, const ConnectParams &params, QI
             break;  // the service ended; a failure was thrown by the query
         }
     }
+    service.waitUntilFinished();
 }
 
 void restoreDatabase(QIODevice &in, const QString &databaseName, const ConnectParams &params, bool replace,
@@ -1318,6 +1339,7 @@ void restoreDatabase(QIODevice &in, const QString &databaseName, const ConnectPa
             break;
     }
     Q_UNUSED(messages);
+    service.waitUntilFinished();
 }
 
 } // namespace fb
