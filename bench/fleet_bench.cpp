@@ -342,8 +342,15 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
     // The import of a new 2 MiB image, with and without its summaries, in turns;
     // each run a recorder of its own, registered before the clock starts.
     std::vector<double> with, without;
-    int firstSerial = 700000;  // past the recorders of an earlier run on the same database
-    while (readRecorder(dm, firstSerial))
+    // Recorders of their own, past those of an earlier run on the same database.
+    const auto taken = [&](int first) {
+        for (int i = 0; i < 2 * runs; ++i)
+            if (readRecorder(dm, first + i))
+                return true;
+        return false;
+    };
+    int firstSerial = 700000;
+    while (taken(firstSerial))
         firstSerial += 2 * runs;
     for (int i = 0; i < 2 * runs; ++i) {
         SimulatorOptions o;
