@@ -8,13 +8,13 @@
 #include "ui/errorhandler.h"
 #include "ui/monthcalendar.h"
 #include "ui/pictures.h"
+#include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QScrollArea>
@@ -301,12 +301,7 @@ DeliveryBrowser::DeliveryBrowser(int recorderFilter, DataSource &source, QWidget
         if (!handled)
             runCommand([this] { handleSelection(); });
     });
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            child->close();
-        else
-            close();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { closeChildWindow(this); });
 
     // A press on the tree, to tell a click that changes the selection.
     m_tree->viewport()->installEventFilter(this);

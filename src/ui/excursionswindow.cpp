@@ -10,6 +10,7 @@
 #include "ui/pictures.h"
 #include "ui/reportpreview.h"
 #include "ui/savefile.h"
+#include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,7 +19,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QScopeGuard>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -147,12 +147,7 @@ ExcursionsWindow::ExcursionsWindow(QWidget *parent) : QWidget(parent)
     });
     connect(m_exportButton, &QToolButton::clicked, this, commandSlot([this] { exportTable(); }));
     connect(m_printButton, &QToolButton::clicked, this, commandSlot([this] { printTable(); }));
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            child->close();
-        else
-            close();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { closeChildWindow(this); });
     fillTable();
 }
 

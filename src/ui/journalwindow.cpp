@@ -6,6 +6,7 @@
 #include "import/verify.h"
 #include "ui/errorhandler.h"
 #include "ui/pictures.h"
+#include "ui/windowplacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,12 +118,7 @@ JournalWindow::JournalWindow(QWidget *parent) : QWidget(parent)
                                 QStringLiteral("Результат"), QStringLiteral("Рейс"), QStringLiteral("Подробности")});
 
     m_closeButton = dialogPictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"));
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            child->close();
-        else
-            close();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { closeChildWindow(this); });
 
     auto *filter = new QHBoxLayout;
     filter->addWidget(new QLabel(QStringLiteral("Регистратор:"), this));

@@ -6,11 +6,11 @@
 #include "ui/pictures.h"
 #include "ui/recorderdialog.h"
 #include "ui/recordertablemodel.h"
+#include "ui/windowplacement.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QMdiSubWindow>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,13 +35,7 @@ RecorderList::RecorderList(DataSource &source, QWidget *parent)
     m_model->attach(m_grid);
 
     m_closeButton = dialogPictureButton(this, QStringLiteral("closeButton"), QStringLiteral("cancel"));
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        // In the multi-document area the child window closes, and with it the list.
-        if (auto *child = qobject_cast<QMdiSubWindow *>(parentWidget()))
-            child->close();
-        else
-            close();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, [this] { closeChildWindow(this); });
 
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(8, 6, 8, 6);

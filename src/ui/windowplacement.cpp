@@ -1,6 +1,7 @@
 #include "ui/windowplacement.h"
 
 #include <QGuiApplication>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QWidget>
 
@@ -12,4 +13,12 @@ void centreOnScreen(QWidget *window)
     const QRect free = screen->availableGeometry();
     const QPoint topLeft = free.center() - window->rect().center();
     window->move(qMax(free.left(), topLeft.x()), qMax(free.top(), topLeft.y()));
+}
+
+void closeChildWindow(QWidget *window)
+{
+    if (auto *child = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        child->close();
+    else
+        window->close();
 }
