@@ -44,23 +44,23 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     setModal(true);
     setWindowState(Qt::WindowMaximized);
 
-    plot = new chart::Plot(this);
-    plot->setObjectName(QStringLiteral("chart"));
-    plot->setMouseTracking(true);
-    plot->installEventFilter(this);
-    plot->setInteractions(QCP::iRangeZoom);
-    plot->axisRect()->setRangeZoom(Qt::Horizontal);  // the wheel zooms time around the pointer
-    plot->axisRect()->setRangeZoomAxes(plot->xAxis, plot->yAxis);
-    plot->setSelectionRectMode(QCP::srmZoom);  // a rectangle drawn with the left button
-    plot->selectionRect()->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+    m_plot = new chart::Plot(this);
+    m_plot->setObjectName(QStringLiteral("chart"));
+    m_plot->setMouseTracking(true);
+    m_plot->installEventFilter(this);
+    m_plot->setInteractions(QCP::iRangeZoom);
+    m_plot->axisRect()->setRangeZoom(Qt::Horizontal);  // the wheel zooms time around the pointer
+    m_plot->axisRect()->setRangeZoomAxes(m_plot->xAxis, m_plot->yAxis);
+    m_plot->setSelectionRectMode(QCP::srmZoom);  // a rectangle drawn with the left button
+    m_plot->selectionRect()->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
 
     // The markers lie on the plot's top layer, buffered apart from the curves, with
     // the zoom rectangle: a new read-out redraws only them. A layer of their own
     // would take another buffer of the plot's size (8 MB on a full screen).
-    m_markerLayer = plot->layer(QStringLiteral("overlay"));
+    m_markerLayer = m_plot->layer(QStringLiteral("overlay"));
     m_markerLayer->setMode(QCPLayer::lmBuffered);
     for (int k = 0; k < 4; ++k) {
-        auto *m = new QCPItemTracer(plot);
+        auto *m = new QCPItemTracer(m_plot);
         m->setLayer(m_markerLayer);
         m->setStyle(QCPItemTracer::tsCircle);
         m->setSize(2 * kMarkerRadius);
@@ -70,7 +70,7 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
         m->setVisible(false);
         m_markers[size_t(k)] = m;
     }
-    connect(plot, &QCustomPlot::beforeReplot, this, [this] { placeMarkers(); });
+    connect(m_plot, &QCustomPlot::beforeReplot, this, [this] { placeMarkers(); });
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("bottomPanel"));
@@ -81,38 +81,38 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
         box->setGeometry(8, 4 + k * kBoxSpacing, kBoxWidth, kBoxSpacing);
         box->hide();
         connect(box, &QCheckBox::toggled, this, [this, k](bool on) { showProbe(k, on); });
-        probeBoxes[size_t(k)] = box;
+        m_probeBoxes[size_t(k)] = box;
     }
-    markerTimeLabel = new QLabel(QStringLiteral("..."), panel);
-    markerTimeLabel->setObjectName(QStringLiteral("markerTimeLabel"));
-    markerTimeLabel->setGeometry(8 + kBoxWidth + 16, 4, 260, kBoxSpacing);
-    QFont bold = markerTimeLabel->font();
+    m_markerTimeLabel = new QLabel(QStringLiteral("..."), panel);
+    m_markerTimeLabel->setObjectName(QStringLiteral("markerTimeLabel"));
+    m_markerTimeLabel->setGeometry(8 + kBoxWidth + 16, 4, 260, kBoxSpacing);
+    QFont bold = m_markerTimeLabel->font();
     bold.setBold(true);
-    markerTimeLabel->setFont(bold);
+    m_markerTimeLabel->setFont(bold);
 
-    summaryLabel = new QLabel(panel);
-    summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
-    summaryLabel->setGeometry(kSummaryLeft, 2, 1400, kPanelHeight - 4);
-    summaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    summaryLabel->setTextFormat(Qt::RichText);
-    QFont small = summaryLabel->font();
+    m_summaryLabel = new QLabel(panel);
+    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
+    m_summaryLabel->setGeometry(kSummaryLeft, 2, 1400, kPanelHeight - 4);
+    m_summaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_summaryLabel->setTextFormat(Qt::RichText);
+    QFont small = m_summaryLabel->font();
     small.setPointSizeF(8.5);
-    summaryLabel->setFont(small);
+    m_summaryLabel->setFont(small);
 
-    closeButton = new QPushButton(QStringLiteral("Закрой"), panel);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    previewButton = new QPushButton(QStringLiteral("Предварительный просмотр печати"), panel);
-    previewButton->setObjectName(QStringLiteral("previewButton"));
-    wholeRangeButton = new QPushButton(QStringLiteral("Весь диапазон"), panel);
-    wholeRangeButton->setObjectName(QStringLiteral("wholeRangeButton"));
-    wholeRangeButton->setToolTip(QStringLiteral("Вернуться ко всему диапазону (или двойной щелчок по рисунку)"));
-    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(previewButton, &QPushButton::clicked, this, [this] { showPrintPreview(); });
-    connect(wholeRangeButton, &QPushButton::clicked, this, [this] { showWholeRange(); });
+    m_closeButton = new QPushButton(QStringLiteral("Закрой"), panel);
+    m_closeButton->setObjectName(QStringLiteral("closeButton"));
+    m_previewButton = new QPushButton(QStringLiteral("Предварительный просмотр печати"), panel);
+    m_previewButton->setObjectName(QStringLiteral("previewButton"));
+    m_wholeRangeButton = new QPushButton(QStringLiteral("Весь диапазон"), panel);
+    m_wholeRangeButton->setObjectName(QStringLiteral("wholeRangeButton"));
+    m_wholeRangeButton->setToolTip(QStringLiteral("Вернуться ко всему диапазону (или двойной щелчок по рисунку)"));
+    connect(m_closeButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_previewButton, &QPushButton::clicked, this, [this] { showPrintPreview(); });
+    connect(m_wholeRangeButton, &QPushButton::clicked, this, [this] { showWholeRange(); });
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(closeButton);
-    buttons->addWidget(previewButton);
-    buttons->addWidget(wholeRangeButton);
+    buttons->addWidget(m_closeButton);
+    buttons->addWidget(m_previewButton);
+    buttons->addWidget(m_wholeRangeButton);
     buttons->addStretch();
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(8, 0, 8, 6);
@@ -122,7 +122,7 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(plot, 1);
+    layout->addWidget(m_plot, 1);
     layout->addWidget(panel);
 
     m_readOutTimer = new QTimer(this);
@@ -136,37 +136,37 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
         readOutAt(m_mousePosition);
     });
 
-    plot->showChart(data);
+    m_plot->showChart(data);
     m_samples = std::move(data.samples);
     m_doorNames = data.doorNames;
     m_summaryTimer = new QTimer(this);
     m_summaryTimer->setSingleShot(true);
     m_summaryTimer->setInterval(150);
     connect(m_summaryTimer, &QTimer::timeout, this,
-            [this] { summarizeInBackground(plot->xAxis->range().lower, plot->xAxis->range().upper); });
-    connect(plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), m_summaryTimer,
+            [this] { summarizeInBackground(m_plot->xAxis->range().lower, m_plot->xAxis->range().upper); });
+    connect(m_plot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), m_summaryTimer,
             qOverload<>(&QTimer::start));
-    showSummary(chart::axisTime(plot->chart().from), chart::axisTime(plot->chart().to));
+    showSummary(chart::axisTime(m_plot->chart().from), chart::axisTime(m_plot->chart().to));
     for (int k = 0; k < 4; ++k) {
-        const chart::ProbeSeries &p = plot->chart().probes[size_t(k)];
-        QCheckBox *box = probeBoxes[size_t(k)];
+        const chart::ProbeSeries &p = m_plot->chart().probes[size_t(k)];
+        QCheckBox *box = m_probeBoxes[size_t(k)];
         box->setText(p.name);
         box->setChecked(p.present);
         box->setVisible(p.present);
     }
-    plot->replot();
+    m_plot->replot();
 }
 
 void ChartWindow::showProbe(int k, bool shown)
 {
-    plot->showProbe(k, shown);
-    plot->replot(QCustomPlot::rpQueuedReplot);
+    m_plot->showProbe(k, shown);
+    m_plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void ChartWindow::showWholeRange()
 {
-    plot->showWholeRange();
-    plot->replot();
+    m_plot->showWholeRange();
+    m_plot->replot();
 }
 
 bool ChartWindow::readOutPending() const
@@ -181,16 +181,16 @@ bool ChartWindow::markerShown(int k) const
 
 void ChartWindow::readOutAt(const QPointF &position)
 {
-    const double t = plot->xAxis->pixelToCoord(position.x());
-    const QCPRange range = plot->xAxis->range();
+    const double t = m_plot->xAxis->pixelToCoord(position.x());
+    const QCPRange range = m_plot->xAxis->range();
     std::array<bool, 4> shown{};
     for (int k = 0; k < 4; ++k)
-        shown[size_t(k)] = plot->probeGraph(k)->visible();
+        shown[size_t(k)] = m_plot->probeGraph(k)->visible();
     const std::optional<double> previous = m_readOut.time;
     m_readOut = chart::readOutAt(m_samples, shown, range.lower, range.upper, t);
     for (int k = 0; k < 4; ++k)
-        probeBoxes[size_t(k)]->setText(probeCaption(plot->chart().probes[size_t(k)].name, m_readOut.values[size_t(k)]));
-    markerTimeLabel->setText(m_readOut.time ? dateTimeText(wallTimeFromSecs(qint64(*m_readOut.time))) : QString());
+        m_probeBoxes[size_t(k)]->setText(probeCaption(m_plot->chart().probes[size_t(k)].name, m_readOut.values[size_t(k)]));
+    m_markerTimeLabel->setText(m_readOut.time ? dateTimeText(wallTimeFromSecs(qint64(*m_readOut.time))) : QString());
     placeMarkers();
     if (previous != m_readOut.time || m_readOut.time)
         m_markerLayer->replot();
@@ -203,12 +203,12 @@ void ChartWindow::placeMarkers()
     for (int k = 0; k < 4; ++k) {
         QCPItemTracer *m = m_markers[size_t(k)];
         const std::optional<double> &value = m_readOut.values[size_t(k)];
-        bool shown = m_readOut.time && value && plot->probeGraph(k)->visible();
+        bool shown = m_readOut.time && value && m_plot->probeGraph(k)->visible();
         if (shown) {
-            m->position->setAxes(plot->xAxis, plot->probeGraph(k)->valueAxis());
+            m->position->setAxes(m_plot->xAxis, m_plot->probeGraph(k)->valueAxis());
             m->position->setCoords(*m_readOut.time, *value);
-            const double x = plot->xAxis->coordToPixel(*m_readOut.time);
-            shown = x > plot->axisRect()->left() && x < plot->axisRect()->right();
+            const double x = m_plot->xAxis->coordToPixel(*m_readOut.time);
+            shown = x > m_plot->axisRect()->left() && x < m_plot->axisRect()->right();
         }
         m->setVisible(shown);
     }
@@ -227,7 +227,7 @@ void ChartWindow::mouseMoved(QMouseEvent *event)
 // the wheel's zoom on time.
 bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != plot)
+    if (watched != m_plot)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
@@ -236,7 +236,7 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
         if (e->button() == Qt::RightButton) {
             m_panning = true;
             m_panFrom = e->position();
-            plot->setCursor(Qt::ClosedHandCursor);
+            m_plot->setCursor(Qt::ClosedHandCursor);
             return true;
         }
         break;
@@ -246,10 +246,10 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
         mouseMoved(e);
         if (m_panning) {
             const QPointF to = e->position();
-            plot->xAxis->moveRange(plot->xAxis->pixelToCoord(m_panFrom.x()) - plot->xAxis->pixelToCoord(to.x()));
-            plot->yAxis->moveRange(plot->yAxis->pixelToCoord(m_panFrom.y()) - plot->yAxis->pixelToCoord(to.y()));
+            m_plot->xAxis->moveRange(m_plot->xAxis->pixelToCoord(m_panFrom.x()) - m_plot->xAxis->pixelToCoord(to.x()));
+            m_plot->yAxis->moveRange(m_plot->yAxis->pixelToCoord(m_panFrom.y()) - m_plot->yAxis->pixelToCoord(to.y()));
             m_panFrom = to;
-            plot->replot(QCustomPlot::rpQueuedReplot);
+            m_plot->replot(QCustomPlot::rpQueuedReplot);
             return true;
         }
         break;
@@ -257,7 +257,7 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         if (m_panning && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
             m_panning = false;
-            plot->unsetCursor();
+            m_plot->unsetCursor();
             return true;
         }
         break;
@@ -279,14 +279,14 @@ bool ChartWindow::eventFilter(QObject *watched, QEvent *event)
 void ChartWindow::showPrintPreview()
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(plot->chart().documentTitle);
+    printer.setDocName(m_plot->chart().documentTitle);
     printer.setPageOrientation(QPageLayout::Landscape);
-    plot->setBackground(Qt::NoBrush);
+    m_plot->setBackground(Qt::NoBrush);
     m_markerLayer->setVisible(false);
     const auto restore = qScopeGuard([this] {
         m_markerLayer->setVisible(true);
-        plot->setBackground(Qt::white);
-        plot->replot();
+        m_plot->setBackground(Qt::white);
+        m_plot->replot();
     });
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("chartPrintPreview"));
@@ -295,8 +295,8 @@ void ChartWindow::showPrintPreview()
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *p) {
         QCPPainter painter(p);
         const QRectF page = p->pageRect(QPrinter::DevicePixel);
-        const int width = plot->width();
-        const int height = plot->height();
+        const int width = m_plot->width();
+        const int height = m_plot->height();
         // The preview records the page once as a picture and plays it again at each
         // repaint and zoom step. There the curves keep cosmetic pens, a screen pixel
         // wide at any zoom: a year's curves drawn with the printer's scaled pens took
@@ -306,7 +306,7 @@ void ChartWindow::showPrintPreview()
             painter.setMode(QCPPainter::pmVectorized);
         painter.setMode(QCPPainter::pmNoCaching);
         painter.scale(page.width() / width, page.height() / height);
-        plot->toPainter(&painter, width, height);
+        m_plot->toPainter(&painter, width, height);
     });
     preview.exec();
 }
@@ -364,7 +364,7 @@ void ChartWindow::showSummaryOf(const SampleSummary &summary)
         const auto withMoment = [](const QString &value, const QString &moment) {
             return moment.isEmpty() ? value : value + QStringLiteral(" (") + moment + QLatin1Char(')');
         };
-        html += QStringLiteral("<tr><td>%1</td>").arg(plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
+        html += QStringLiteral("<tr><td>%1</td>").arg(m_plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
         html += cell(t.readings);
         html += cell(withMoment(t.min, t.minMoment));
         html += cell(withMoment(t.max, t.maxMoment));
@@ -386,5 +386,5 @@ void ChartWindow::showSummaryOf(const SampleSummary &summary)
         html += doors.join(QStringLiteral("; &nbsp; "));
     html += QStringLiteral("<br><small>") + summaryRuleLine().toHtmlEscaped() + QStringLiteral(" ") +
             summaryNoReadingLine().toHtmlEscaped() + QStringLiteral("</small>");
-    summaryLabel->setText(html);
+    m_summaryLabel->setText(html);
 }

@@ -50,13 +50,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    chart::Plot *plot;
-    std::array<QCheckBox *, 4> probeBoxes{};
-    QLabel *markerTimeLabel;
-    QPushButton *closeButton;
-    QPushButton *previewButton;
-    QPushButton *wholeRangeButton;
-    QLabel *summaryLabel;
+    chart::Plot *m_plot;
+    std::array<QCheckBox *, 4> m_probeBoxes{};
+    QLabel *m_markerTimeLabel;
+    QPushButton *m_closeButton;
+    QPushButton *m_previewButton;
+    QPushButton *m_wholeRangeButton;
+    QLabel *m_summaryLabel;
 
     void mouseMoved(QMouseEvent *event);
     void showProbe(int k, bool shown);
