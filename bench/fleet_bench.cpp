@@ -339,20 +339,24 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
     std::printf("  data layer, summaries kept (median)        %8.4f s\n", read);
     std::printf("  window opened and filled, kept (median)    %8.4f s\n", window);
 
-    // The import of a new 2 MiB image, with and without its summaries, in turns;
-    // each run a recorder of its own, registered before the clock starts.
+    // The import of a new 2 MiB image, with and without its summaries, in turns
+    // (without, with, with, without, ...: the database grows as they run, so
+    // neither always comes second); each run a recorder of its own, registered
+    // before the clock starts. An import's time varies by a tenth from run to run
+    // with the disk's synchronous writes, twice the goal: eight runs of each at least.
+    const int importRuns = std::max(runs, 8);
     std::vector<double> with, without;
     // Recorders of their own, past those of an earlier run on the same database.
     const auto taken = [&](int first) {
-        for (int i = 0; i < 2 * runs; ++i)
+        for (int i = 0; i < 2 * importRuns; ++i)
             if (readRecorder(dm, first + i))
                 return true;
         return false;
     };
     int firstSerial = 700000;
     while (taken(firstSerial))
-        firstSerial += 2 * runs;
-    for (int i = 0; i < 2 * runs; ++i) {
+        firstSerial += 2 * importRuns;
+    for (int i = 0; i < 2 * importRuns; ++i) {
         SimulatorOptions o;
         o.serial = firstSerial + i;
         o.days = 400;
@@ -367,15 +371,15 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
         recorder.name = QStringLiteral("Импорт %1").arg(i);
         insertRecorder(dm, recorder);
         ImportCallbacks cb;
-        cb.keepSummaries = i % 2 == 1;
+        cb.keepSummaries = i % 4 == 1 || i % 4 == 2;
         t.restart();
         importImage(dm, path, cb);
         (cb.keepSummaries ? with : without).push_back(seconds(t));
     }
     const double importWith = median(with), importWithout = median(without);
     const double ratio = importWith / importWithout;
-    std::printf("  import of a 2 MiB image without summaries   %8.4f s (median of %d)\n", importWithout, runs);
-    std::printf("  the same with its summaries kept           %8.4f s (median of %d)\n", importWith, runs);
+    std::printf("  import of a 2 MiB image without summaries   %8.4f s (median of %d)\n", importWithout, importRuns);
+    std::printf("  the same with its summaries kept           %8.4f s (median of %d)\n", importWith, importRuns);
 
     Verdicts verdicts;
     verdicts.judge(read <= 1.0, "excursions of a fleet's month at most 1 s (data layer)", "%.3f s", read);

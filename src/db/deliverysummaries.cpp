@@ -112,8 +112,8 @@ struct Computed {
 // The summaries of the deliveries `ids` from their samples, read in `tr`: their
 // starts and ends first, a few hundred at a time, then each delivery's samples
 // along the primary key of POZYCJE, already in time order (one prepared query;
-// a delivery without samples costs one look into the index), or counted only
-// when `known` has them.
+// a delivery without samples costs one look into the index), unless `known`
+// has them.
 std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, std::vector<int> ids, const QDateTime &now,
                                          const KnownSummary &known = {})
 {
@@ -132,23 +132,13 @@ std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, st
             result[q.field(0).toInt()] = Computed{q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime(), {}};
         q.close();
     }
-    const QString range = QStringLiteral(" from POZYCJE where ID_REJ = :R and DATA between :OD and :DO");
-    fb::Query count(dm.database, tr);
-    count.setSql(QStringLiteral("select count(*)") + range);
-    q.setSql(QStringLiteral("select ") + sampleReadingColumns() + range + QStringLiteral(" order by DATA"));
+    q.setSql(QStringLiteral("select ") + sampleReadingColumns() +
+             QStringLiteral(" from POZYCJE where ID_REJ = :R and DATA between :OD and :DO order by DATA"));
     for (auto &[id, c] : result) {
         const QDateTime to = c.end.isValid() ? c.end : now;
-        if (known) {
-            count.param(u"R").setInt(c.recorder);
-            count.param(u"OD").setDateTime(c.start);
-            count.param(u"DO").setDateTime(to);
-            count.open();
-            const qint64 stored = count.field(0).toInt64();
-            count.close();
-            if (std::optional<SampleSummary> summary = known(c.recorder, c.start, to, stored)) {
-                c.summary = *summary;
-                continue;
-            }
+        if (const std::optional<SampleSummary> summary = known ? known(c.recorder, c.start, to) : std::nullopt) {
+            c.summary = *summary;
+            continue;
         }
         q.param(u"R").setInt(c.recorder);
         q.param(u"OD").setDateTime(c.start);

@@ -34,10 +34,12 @@ struct DeliverySummaryRow {
 
 // What a caller knows of a recorder's samples without reading them back (the
 // import, of the samples it has just stored): the summary of those from `from`
-// to `to`, both included, when it holds exactly `stored` of them there, the
-// number the database counts; else nothing, and they are read.
-using KnownSummary =
-    std::function<std::optional<SampleSummary>(int recorder, const QDateTime &from, const QDateTime &to, qint64 stored)>;
+// to `to`, both included, when they are all samples it stored there as far as
+// it can tell; else nothing, and they are read. A summary kept from it carries
+// the number of samples it was made of, so if the database holds others in the
+// range after all (another program's), the next look finds it stale by its
+// count and computes it again.
+using KnownSummary = std::function<std::optional<SampleSummary>(int recorder, const QDateTime &from, const QDateTime &to)>;
 
 // Computes the summaries of the deliveries `ids` from their samples and keeps
 // them, in the transaction of the caller (the import's, which holds its

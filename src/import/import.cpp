@@ -63,6 +63,7 @@ private:
     std::set<int> m_touched;          // the same of the committed batches
     std::vector<qint64> m_batchStored;  // the records whose samples the batch stores
     std::vector<bool> m_stored;         // by record: its sample stored by this import
+    std::vector<qint64> m_skippedTimes; // times of samples examined and found stored already
     bool m_storedAll = true;            // no sample row refused
     bool m_cancelled = false;
     qint64 m_walked = -1;  // the end of the records the batch examined, -1 before it did
@@ -213,8 +214,10 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, Delivery
                 samples.push_back(sampleOf(r, m_image.header()));
                 if (!firstPass)
                     m_batchStored.push_back(i);
-            } else
+            } else {
                 ++m_batch.samplesSkipped;
+                m_skippedTimes.push_back(r.rawTime);
+            }
             break;
         case RecordKind::DeliveryStart: book.start(r.rawTime, r.deliveryNumber); break;
         case RecordKind::DeliveryEnd: book.end(r.rawTime, r.deliveryNumber); break;
@@ -309,9 +312,12 @@ std::vector<int> Importer::changedDeliveries(const DeliveryBook &book, const std
 }
 
 // Keeps the summaries of the deliveries the import changed, under the
-// recorder's lock. A delivery whose samples in the database are all samples this
-// import stored (as many in its range) is summarised from the image, without
-// reading them back.
+// recorder's lock. A delivery is summarised from the image, without reading its
+// samples back, when this import stored every sample it examined in the
+// delivery's range (none found stored already) and the range begins within the
+// image; an import that stopped early, or had a sample refused, reads them all
+// back. Samples another program stored in the range at other times make the
+// kept summary stale by its count, and the next look computes it again.
 void Importer::keepSummaries()
 {
     lockRecorder(m_dm, m_tr, m_serial);
@@ -320,13 +326,20 @@ void Importer::keepSummaries()
         if (m_stored[size_t(i)])
             byTime.emplace_back(m_image.record(i).rawTime, i);
     std::sort(byTime.begin(), byTime.end());
-    const KnownSummary known = [&](int, const QDateTime &from, const QDateTime &to, qint64 inDatabase)
-        -> std::optional<SampleSummary> {
-        const auto first = std::lower_bound(byTime.begin(), byTime.end(), std::pair(from.toSecsSinceEpoch(), qint64(-1)));
-        const auto last = std::upper_bound(first, byTime.end(),
-                                           std::pair(to.toSecsSinceEpoch(), std::numeric_limits<qint64>::max()));
-        if (!m_storedAll || last - first != inDatabase)
+    std::sort(m_skippedTimes.begin(), m_skippedTimes.end());
+    qint64 earliest = std::numeric_limits<qint64>::max();
+    if (!byTime.empty())
+        earliest = byTime.front().first;
+    if (!m_skippedTimes.empty())
+        earliest = std::min(earliest, m_skippedTimes.front());
+    const KnownSummary known = [&](int, const QDateTime &from, const QDateTime &to) -> std::optional<SampleSummary> {
+        const qint64 fromSecs = from.toSecsSinceEpoch(), toSecs = to.toSecsSinceEpoch();
+        const auto skipped = std::lower_bound(m_skippedTimes.begin(), m_skippedTimes.end(), fromSecs);
+        if (!m_storedAll || m_sum.cancelled || fromSecs < earliest ||
+            (skipped != m_skippedTimes.end() && *skipped <= toSecs))
             return std::nullopt;
+        const auto first = std::lower_bound(byTime.begin(), byTime.end(), std::pair(fromSecs, qint64(-1)));
+        const auto last = std::upper_bound(first, byTime.end(), std::pair(toSecs, std::numeric_limits<qint64>::max()));
         SummaryBuilder builder;
         for (auto it = first; it != last; ++it)
             addToSummary(builder, storedReadingOf(sampleOf(m_image.record(it->second), m_image.header())));

@@ -326,14 +326,44 @@ TEST_P(ImportedSummaries, TheImportKeepsTheSummariesOfWhatItChanged)
     while (used > 0 && image.record(used - 1).kind() == RecordKind::Empty)
         --used;
     qint64 middle = used / 2;
-    while (image.record(middle).kind() != RecordKind::Sample)
+    while (image.record(middle).kind() != RecordKind::DeliveryStart)
         ++middle;
+    for (int samples = 0; samples < 3; ++middle)  // a delivery lasts four hours at least
+        samples += image.record(middle).kind() == RecordKind::Sample;
     importImage(dm, write(QStringLiteral("earlier.bin"), cutAt(whole, middle)), registering(dm));
     expectKeptSummariesRight(dm);
+    ASSERT_FALSE(readDeliveries(dm, 0, QDateTime(), QDateTime()).last().end.isValid());
     const int deliveriesBefore = int(readDeliveries(dm, 0, QDateTime(), QDateTime()).size());
     importImage(dm, write(QStringLiteral("whole.bin"), whole), registering(dm));
     expectKeptSummariesRight(dm);
     EXPECT_GT(readDeliveries(dm, 0, QDateTime(), QDateTime()).size(), deliveriesBefore);
+}
+
+// Samples another program stored in a delivery's range at times the image does
+// not hold: the import keeps the summary of its own samples, and the next look
+// finds it stale by its count and tells them all.
+TEST_P(ImportedSummaries, SamplesStoredByAnotherProgramAreToldAtTheNextLook)
+{
+    const QByteArray bytes = simulated(516, 10);
+    const MemoryImage image(bytes);
+    qint64 firstStart = 0;
+    for (qint64 i = 0; i < image.recordCount() && firstStart == 0; ++i)
+        if (image.record(i).kind() == RecordKind::DeliveryStart)
+            firstStart = image.record(i).rawTime;
+    ASSERT_NE(firstStart, 0);
+    ASSERT_TRUE(insertRecorder(dm, proposeRecorder(516, image.header())));
+    const QDateTime foreign = wallTimeFromSecs(firstStart + 7);  // the image samples every 600 s
+    db->exec({sampleRow(516, foreign, 99.5, -30.0, 1, 1)});
+    importImage(dm, write(QStringLiteral("image.bin"), bytes), registering(dm));
+    const QDateTime now = wallTimeNow();
+    const QVector<DeliverySummaryRow> rows = readDeliverySummaries(dm, 516, foreign.addDays(-1), foreign.addDays(30), now);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first().summary.probes[0]->max, 99.5);
+    for (const DeliverySummaryRow &row : rows) {
+        SCOPED_TRACE(row.delivery.id);
+        EXPECT_EQ(dump(row.summary), dump(freshSummary(dm, row.delivery, now)));
+    }
+    expectKeptSummariesRight(dm);
 }
 
 // Two workstations importing different recorders at once never wait on each
