@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -171,8 +172,32 @@ std::pair<int, int> Layout::rowsOn(int page) const
     return {first, last};
 }
 
+const ShapedLines::Line &ShapedLines::of(QPainter &painter, const QString &text)
+{
+    const QFont &font = painter.font();
+    QPaintDevice *device = painter.device();
+    const int dpi = device ? device->logicalDpiY() : 0;
+    auto forFont = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const ForFont &f) {
+        return f.device == device && f.dpi == dpi && f.font == font;
+    });
+    if (forFont == m_fonts.end())
+        forFont = m_fonts.insert(m_fonts.end(), ForFont{font, device, dpi, {}});
+    constexpr qsizetype kMostLines = 20000;  // a long report's distinct texts; past it, start again
+    if (forFont->lines.size() >= kMostLines)
+        forFont->lines.clear();
+    auto line = forFont->lines.find(text);
+    if (line == forFont->lines.end()) {
+        QTextLayout layout(text, font, device);
+        layout.beginLayout();
+        const QTextLine shapedLine = layout.createLine();
+        layout.endLayout();
+        line = forFont->lines.insert(text, Line{layout.glyphRuns(), shapedLine.naturalTextWidth(), shapedLine.ascent()});
+    }
+    return *line;
+}
+
 void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
-                      std::optional<QFontMetricsF> &metricsOf) const
+                      std::optional<QFontMetricsF> &metricsOf, ShapedLines &shaped) const
 {
     const double left = m_page.margins.left();
     const double width = m_page.paper.width() - left - m_page.margins.right();
@@ -206,17 +231,28 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         if (!metricsOf)
             metricsOf.emplace(painter.fontMetrics());
         const QFontMetricsF &metrics = *metricsOf;
-        double x = r.left();
-        if (box.alignment & Qt::AlignRight)
-            x = r.right() - metrics.horizontalAdvance(box.text);
-        else if (box.alignment & Qt::AlignHCenter)
-            x = r.center().x() - metrics.horizontalAdvance(box.text) / 2;
         double y = r.top() + metrics.ascent();
         if (box.alignment & Qt::AlignBottom)
             y = r.bottom() - metrics.descent();
         else if (box.alignment & Qt::AlignVCenter)
             y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
-        if (box.clip) {
+        if (!box.clip) {
+            const ShapedLines::Line &line = shaped.of(painter, box.text);
+            double x = r.left();
+            if (box.alignment & Qt::AlignRight)
+                x = r.right() - line.advance;
+            else if (box.alignment & Qt::AlignHCenter)
+                x = r.center().x() - line.advance / 2;
+            for (const QGlyphRun &run : line.runs)
+                painter.drawGlyphRun(QPointF(x, y - line.ascent), run);
+            continue;
+        }
+        double x = r.left();
+        if (box.alignment & Qt::AlignRight)
+            x = r.right() - metrics.horizontalAdvance(box.text);
+        else if (box.alignment & Qt::AlignHCenter)
+            x = r.center().x() - metrics.horizontalAdvance(box.text) / 2;
+        {
             painter.save();
             const double advance = metrics.horizontalAdvance(box.text);
             if (advance > r.width()) {
@@ -232,13 +268,17 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             painter.setClipRect(r, Qt::IntersectClip);
             painter.drawText(QPointF(x, y), box.text);
             painter.restore();
-        } else {
-            painter.drawText(QPointF(x, y), box.text);
         }
     }
 }
 
 void Layout::drawPage(QPainter &painter, int page) const
+{
+    ShapedLines shaped;
+    drawPage(painter, page, shaped);
+}
+
+void Layout::drawPage(QPainter &painter, int page, ShapedLines &shaped) const
 {
     const QPaintDevice *device = painter.device();
     const double scale = (device ? device->logicalDpiX() : 96) / kMmPerInch;
@@ -254,7 +294,7 @@ void Layout::drawPage(QPainter &painter, int page) const
 
     for (const Placed &p : m_placedLeading)
         if (p.page == page)
-            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale, metrics);
+            drawBand(painter, m_leading[p.band], p.top, m_leadingHeights[p.band], scale, metrics, shaped);
 
     const auto [first, last] = rowsOn(page);
     if (first < last) {
@@ -266,13 +306,13 @@ void Layout::drawPage(QPainter &painter, int page) const
             m_rows.rowTexts(i, texts);
             for (int k = 0; k < row.texts.size(); ++k)
                 row.texts[k].text = texts[k];
-            drawBand(painter, row, top0 + (i - first) * h, h, scale, metrics);
+            drawBand(painter, row, top0 + (i - first) * h, h, scale, metrics, shaped);
         }
     }
 
     for (const Placed &p : m_placedTrailing)
         if (p.page == page)
-            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale, metrics);
+            drawBand(painter, m_trailing[p.band], p.top, m_trailingHeights[p.band], scale, metrics, shaped);
     painter.restore();
 }
 

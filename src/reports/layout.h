@@ -15,6 +15,8 @@
 // font sizes in points follow the device.
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QLineF>
 #include <QMarginsF>
 #include <QRectF>
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -63,6 +66,30 @@ public:
     virtual void rowTexts(int row, QVector<QString> &texts) const = 0;
 };
 
+// Single lines of text shaped once for a font on a device and drawn again as
+// glyphs: a report's pages repeat the same figures, times and headings
+// thousands of times, and shaping a text is most of what drawing it costs. One
+// serves one drawing (a PDF, a print-out, a preview) on one thread.
+class ShapedLines {
+public:
+    struct Line {
+        QList<QGlyphRun> runs;  // positioned from the line's top-left corner
+        double advance = 0;
+        double ascent = 0;
+    };
+    // `text` in the painter's font, shaped on the painter's device.
+    const Line &of(QPainter &painter, const QString &text);
+
+private:
+    struct ForFont {
+        QFont font;
+        const void *device = nullptr;
+        int dpi = 0;
+        QHash<QString, Line> lines;
+    };
+    std::vector<ForFont> m_fonts;
+};
+
 class Layout {
 public:
     // Growing bands are measured here, once.
@@ -80,7 +107,9 @@ public:
 
     // Draws the page with the painter's origin at the paper's top-left corner,
     // at the device's resolution (any further transformation of the painter,
-    // a zoom, applies on top).
+    // a zoom, applies on top). Pages drawn with the same `shaped` reuse the
+    // texts shaped for the ones before.
+    void drawPage(QPainter &painter, int page, ShapedLines &shaped) const;
     void drawPage(QPainter &painter, int page) const;
 
     // The rows on a page, [first, last); first == last for none.
@@ -103,7 +132,7 @@ private:
     void place(const QVector<Band> &bands, const QVector<double> &heights, QVector<Placed> &out, int &page,
                double &top) const;
     void drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
-                  std::optional<QFontMetricsF> &metrics) const;
+                  std::optional<QFontMetricsF> &metrics, ShapedLines &shaped) const;
     double bottom() const { return m_page.paper.height() - m_page.margins.bottom(); }
     double topEdge() const { return m_page.margins.top(); }
 

@@ -28,10 +28,11 @@ template <typename Device>
 void drawPages(const Layout &layout, Device &device, int first, int last)
 {
     QPainter painter(&device);
+    ShapedLines shaped;
     for (int page = first; page <= last; ++page) {
         if (page > first)
             device.newPage();
-        layout.drawPage(painter, page);
+        layout.drawPage(painter, page, shaped);
     }
     painter.end();
 }

@@ -205,7 +205,7 @@ void PageView::paintEvent(QPaintEvent *)
         painter.setClipRect(paper);
         painter.translate(paper.topLeft());
         painter.scale(m_zoom, m_zoom);
-        m_layout.drawPage(painter, page);
+        m_layout.drawPage(painter, page, m_shaped);
         if (page == m_hitPage) {
             const double dotsPerMm = logicalDpiX() / kMmPerInch;
             const QRectF hit(m_hitBox.left() * dotsPerMm, m_hitBox.top() * dotsPerMm, m_hitBox.width() * dotsPerMm,

@@ -3,6 +3,8 @@
 // view, with page navigation, find, zoom, printing and PDF export. Rows that are still
 // arriving are fetched in the background of the event loop, a batch at a time,
 // while the first pages are already shown.
+#include "reports/layout.h"
+
 #include <QAbstractScrollArea>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -16,10 +18,6 @@ class QLineEdit;
 class ReportFinder;
 class QSpinBox;
 class QTimer;
-
-namespace report {
-class Layout;
-}
 
 // The pages, one under the other, drawn only where they are in view.
 class PageView : public QAbstractScrollArea {
@@ -66,6 +64,7 @@ private:
     void applyFit();
 
     const report::Layout &m_layout;
+    report::ShapedLines m_shaped;  // the texts of the pages drawn so far
     double m_zoom = 1.0;
     Fit m_fit = Fit::None;
     int m_lastPage = -1;
