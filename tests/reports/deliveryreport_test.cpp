@@ -12,6 +12,8 @@
 #include "reports/textexport.h"
 #include "support/testsupport.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QRegularExpression>
 
@@ -147,6 +149,33 @@ TEST_P(DeliveryReportTest, PageBreaks)
         }
         EXPECT_TRUE(pages[0].contains(kHeadings));
     }
+}
+
+// Texts shaped for one device are never drawn on another: pages drawn on the
+// screen and then at a printer's resolution with the same shaped texts come out
+// as those drawn there afresh.
+TEST_P(DeliveryReportTest, ShapedTextsFollowTheDevice)
+{
+    std::unique_ptr<DeliveryReport> report;
+    periodPages(200, &report);
+    const report::Layout &layout = report->layout();
+    const auto page = [&layout](int dotsPerInch, int number, report::ShapedLines &shaped) {
+        const double dotsPerMm = dotsPerInch / 25.4;
+        QImage image(QSize(int(210 * dotsPerMm), int(297 * dotsPerMm)), QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(dotsPerMm * 1000 + 0.5));
+        image.setDotsPerMeterY(int(dotsPerMm * 1000 + 0.5));
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        layout.drawPage(painter, number, shaped);
+        return image;
+    };
+    report::ShapedLines shared;
+    const QImage screen = page(96, 1, shared);
+    const QImage printer = page(200, 1, shared);
+    report::ShapedLines fresh;
+    EXPECT_TRUE(printer == page(200, 1, fresh));
+    EXPECT_FALSE(printer == page(200, 2, fresh));  // the comparison sees the texts
+    EXPECT_TRUE(screen == page(96, 1, fresh));
 }
 
 // Another paper lays the same rows out anew: A4 across holds fewer lines a page,
