@@ -3,13 +3,21 @@
 #include "core/walltime.h"
 #include "db/datamodule.h"
 
+#include <algorithm>
 #include <limits>
 
-std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr, int recorder)
+std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr, int recorder, const QDateTime &from,
+                                             const QDateTime &to)
 {
+    const bool range = from.isValid() && to.isValid();
     fb::Query q(dm.database, tr);
     q.setSql(QStringLiteral("select ID_DOSTAWY, DATA_START, DATA_KONIEC, NR_DOSTAWY_DRUK from DOSTAWY where NR_REJ = ") +
-             QString::number(recorder) + QStringLiteral(" and DATA_START is not null order by ID_DOSTAWY"));
+             QString::number(recorder) +
+             (range ? QStringLiteral(" and DATA_START between :S and :E") : QStringLiteral(" and DATA_START is not null")));
+    if (range) {
+        q.param(u"S").setDateTime(from);
+        q.param(u"E").setDateTime(to);
+    }
     std::vector<Delivery> rows;
     for (q.open(); !q.eof(); q.next()) {
         Delivery d;
@@ -20,6 +28,8 @@ std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr
         d.number = q.field(3).toInt();
         rows.push_back(d);
     }
+    // Sorted here: an "order by" would have the engine walk the whole primary key.
+    std::sort(rows.begin(), rows.end(), [](const Delivery &a, const Delivery &b) { return a.id < b.id; });
     return rows;
 }
 

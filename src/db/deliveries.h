@@ -16,8 +16,12 @@
 class DataModule;
 
 // The recorder's deliveries that have a start (a row without one is never picked
-// by any rule), in the order of their identifiers, read in the transaction tr.
-std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr, int recorder);
+// by any rule), in the order of their identifiers, read in the transaction tr;
+// with `from` and `to` only those starting from `from` to `to`, both included
+// (read along the recorder's index of starts: a fleet's recorder has thousands
+// of deliveries, each on a page of its own).
+std::vector<Delivery> readRecorderDeliveries(DataModule &dm, fb::Transaction &tr, int recorder,
+                                             const QDateTime &from = {}, const QDateTime &to = {});
 
 // Inserts new deliveries and moves ends, in the transaction of the caller.
 class DeliveryWriter {

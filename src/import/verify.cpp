@@ -166,9 +166,9 @@ void RecorderCheck::compareDeliveries(DataModule &dm, const std::vector<Delivery
         if (d.start >= m_from && d.start <= m_to)
             expected.emplace(d.start, d);
     std::map<qint64, std::vector<Delivery>> stored;
-    for (const Delivery &d : readRecorderDeliveries(dm, dm.browseTransaction, m_recorder))
-        if (d.start >= m_from && d.start <= m_to)
-            stored[d.start].push_back(d);
+    for (const Delivery &d :
+         readRecorderDeliveries(dm, dm.browseTransaction, m_recorder, wallTimeFromSecs(m_from), wallTimeFromSecs(m_to)))
+        stored[d.start].push_back(d);
     for (const auto &[start, rows] : stored) {
         const auto it = expected.find(start);
         for (size_t i = 0; i < rows.size(); ++i) {
