@@ -6,28 +6,47 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int kIdsPerQuery = 500;  // identifiers in one "in" list (the engine takes 1,500)
 
-const char *const kProbeFields[] = {"READINGS", "MIN", "MIN_AT", "MAX", "MAX_AT", "MEAN", "MKT", "HIGH_SECS", "LOW_SECS"};
-const char *const kDoorFields[] = {"OPEN_SECS", "OPENINGS"};
+struct Field {
+    const char *name;
+    const char *type;
+};
+const Field kProbeFields[] = {{"READINGS", "INTEGER"},         {"MIN", "DOUBLE PRECISION"},
+                              {"MIN_AT", "TIMESTAMP"},         {"MAX", "DOUBLE PRECISION"},
+                              {"MAX_AT", "TIMESTAMP"},         {"MEAN", "DOUBLE PRECISION"},
+                              {"MKT", "DOUBLE PRECISION"},     {"HIGH_SECS", "INTEGER"},
+                              {"LOW_SECS", "INTEGER"}};
+const Field kDoorFields[] = {{"OPEN_SECS", "INTEGER"}, {"OPENINGS", "INTEGER"}};
 constexpr int kProbeFieldCount = 9;
 constexpr int kFigureCount = 1 + 4 * kProbeFieldCount + 4 * 2;
 
-// The columns of a summary's figures, in the order figuresOf() reads them and
-// bindFigures() sets them: the interval, then per probe and per door its fields.
+// The columns of a summary's figures with their types, in the order figuresOf()
+// reads them and bindFigures() sets them: the interval, then per probe and per
+// door its fields.
+std::vector<std::pair<QString, const char *>> figureColumnList(const QString &alias)
+{
+    std::vector<std::pair<QString, const char *>> columns{{alias + QStringLiteral("INTERVAL_SECS"), "INTEGER"}};
+    for (int p = 1; p <= 4; ++p)
+        for (const Field &f : kProbeFields)
+            columns.emplace_back(QStringLiteral("%1P%2_%3").arg(alias).arg(p).arg(QLatin1String(f.name)), f.type);
+    for (int d = 1; d <= 4; ++d)
+        for (const Field &f : kDoorFields)
+            columns.emplace_back(QStringLiteral("%1D%2_%3").arg(alias).arg(d).arg(QLatin1String(f.name)), f.type);
+    return columns;
+}
+
 QString figureColumns(const QString &alias)
 {
-    QStringList columns{alias + QStringLiteral("INTERVAL_SECS")};
-    for (int p = 1; p <= 4; ++p)
-        for (const char *f : kProbeFields)
-            columns << QStringLiteral("%1P%2_%3").arg(alias).arg(p).arg(QLatin1String(f));
-    for (int d = 1; d <= 4; ++d)
-        for (const char *f : kDoorFields)
-            columns << QStringLiteral("%1D%2_%3").arg(alias).arg(d).arg(QLatin1String(f));
-    return columns.join(QStringLiteral(", "));
+    QStringList names;
+    for (const auto &[name, type] : figureColumnList(alias))
+        names << name;
+    return names.join(QStringLiteral(", "));
 }
 
 // The figures from column `first` on; a probe with no readings column stored
@@ -152,24 +171,67 @@ std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, st
     return result;
 }
 
+// Summaries are written a block of rows at a time: a server is asked once per
+// block, not once per delivery.
+constexpr int kSummariesPerBlock = 10;
+constexpr int kKeyCount = 5;
+constexpr int kSummaryColumns = kKeyCount + kFigureCount;
+
+// "execute block" keeping up to `rows` summaries; a slot whose identifier is
+// NULL is left out.
+QString summaryBlockSql(int rows)
+{
+    std::vector<std::pair<QString, const char *>> columns{{QStringLiteral("ID_DOSTAWY"), "INTEGER"},
+                                                          {QStringLiteral("NR_REJ"), "INTEGER"},
+                                                          {QStringLiteral("DATA_START"), "TIMESTAMP"},
+                                                          {QStringLiteral("DATA_KONIEC"), "TIMESTAMP"},
+                                                          {QStringLiteral("SAMPLES"), "INTEGER"}};
+    for (auto &column : figureColumnList(QString()))
+        columns.push_back(std::move(column));
+    QStringList names, params;
+    for (const auto &[name, type] : columns)
+        names << name;
+    QString body;
+    for (int r = 0; r < rows; ++r) {
+        QStringList values;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            params << QStringLiteral("V%1_%2 %3 = ?").arg(r).arg(c).arg(QLatin1String(columns[c].second));
+            values << QStringLiteral(":V%1_%2").arg(r).arg(c);
+        }
+        body += QStringLiteral("  if (:V%1_0 is not null) then update or insert into DELIVERY_SUMMARIES (%2) "
+                               "values (%3) matching (ID_DOSTAWY);\n")
+                    .arg(r)
+                    .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    }
+    return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params.join(QStringLiteral(", ")), body);
+}
+
 void writeSummaries(DataModule &dm, fb::Transaction &tr, const std::map<int, Computed> &summaries)
 {
     if (summaries.empty())
         return;
     fb::Query q(dm.database, tr);
     q.setNamedParams(false);
-    constexpr int kKeyCount = 5;
-    q.setSql(QStringLiteral("update or insert into DELIVERY_SUMMARIES (ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC, "
-                            "SAMPLES, %1) values (?%2) matching (ID_DOSTAWY)")
-                 .arg(figureColumns(QString()), QStringLiteral(", ?").repeated(kKeyCount + kFigureCount - 1)));
+    const int perBlock = int(std::min<size_t>(summaries.size(), kSummariesPerBlock));
+    q.setSql(summaryBlockSql(perBlock));
     q.paramCount();
+    int slot = 0;
     for (const auto &[id, c] : summaries) {
-        q.setValue(0, qint64(id));
-        q.setValue(1, qint64(c.recorder));
-        q.setValue(2, c.start);
-        q.setValue(3, c.end.isValid() ? fb::Value(c.end) : fb::Value());
-        q.setValue(4, c.summary.samples);
-        bindFigures(q, kKeyCount, c.summary);
+        const int first = slot * kSummaryColumns;
+        q.setValue(first, qint64(id));
+        q.setValue(first + 1, qint64(c.recorder));
+        q.setValue(first + 2, c.start);
+        q.setValue(first + 3, c.end.isValid() ? fb::Value(c.end) : fb::Value());
+        q.setValue(first + 4, c.summary.samples);
+        bindFigures(q, first + kKeyCount, c.summary);
+        if (++slot == perBlock) {
+            q.execute();
+            slot = 0;
+        }
+    }
+    if (slot > 0) {
+        for (; slot < perBlock; ++slot)
+            q.setValue(slot * kSummaryColumns, fb::Value());
         q.execute();
     }
 }

@@ -226,8 +226,9 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             painter.drawText(r, int(box.alignment), box.text);
             continue;
         }
-        // One line: placed by its advance and the font's ascent, much cheaper
-        // than a text layout when a page holds hundreds of them.
+        // One line: placed by its advance and the font's ascent, shaped once for
+        // all the pages drawn with `shaped`, much cheaper than a text layout each
+        // time when a page holds hundreds of them.
         if (!metricsOf)
             metricsOf.emplace(painter.fontMetrics());
         const QFontMetricsF &metrics = *metricsOf;
@@ -247,28 +248,26 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
                 painter.drawGlyphRun(QPointF(x, y - line.ascent), run);
             continue;
         }
+        // A box that cuts its text: a long heading keeps its beginning readable, at
+        // a smaller size, and what still does not fit is cut on the right.
+        const double advance = metrics.horizontalAdvance(box.text);
         double x = r.left();
         if (box.alignment & Qt::AlignRight)
-            x = r.right() - metrics.horizontalAdvance(box.text);
+            x = r.right() - advance;
         else if (box.alignment & Qt::AlignHCenter)
-            x = r.center().x() - metrics.horizontalAdvance(box.text) / 2;
-        {
-            painter.save();
-            const double advance = metrics.horizontalAdvance(box.text);
-            if (advance > r.width()) {
-                // A long heading keeps its beginning readable: a smaller size, and
-                // what still does not fit is cut on the right.
-                QFont smaller = box.font;
-                smaller.setPointSizeF(box.font.pointSizeF() * std::max(0.7, r.width() / advance));
-                painter.setFont(smaller);
-                const QFontMetricsF small(painter.fontMetrics());
-                x = std::max(r.left(), box.alignment & Qt::AlignRight ? r.right() - small.horizontalAdvance(box.text)
-                                                                        : r.left());
-            }
-            painter.setClipRect(r, Qt::IntersectClip);
-            painter.drawText(QPointF(x, y), box.text);
-            painter.restore();
+            x = r.center().x() - advance / 2;
+        painter.save();
+        if (advance > r.width()) {
+            QFont smaller = box.font;
+            smaller.setPointSizeF(box.font.pointSizeF() * std::max(0.7, r.width() / advance));
+            painter.setFont(smaller);
+            const QFontMetricsF small(painter.fontMetrics());
+            x = std::max(r.left(), box.alignment & Qt::AlignRight ? r.right() - small.horizontalAdvance(box.text)
+                                                                    : r.left());
         }
+        painter.setClipRect(r, Qt::IntersectClip);
+        painter.drawText(QPointF(x, y), box.text);
+        painter.restore();
     }
 }
 
