@@ -27,6 +27,7 @@
 #include "platform/programfolder.h"
 #include "ui/chartwindow.h"
 #include "ui/errorhandler.h"
+#include "ui/summarytable.h"
 #include "verdict.h"
 
 #include <QElapsedTimer>
@@ -103,16 +104,16 @@ double memoryMb(const char *key)
 // shows it.
 double summaryAfterZoom(ChartWindow &window, QCustomPlot &plot, double from, double to)
 {
-    const QLabel *label = window.findChild<QLabel *>(QStringLiteral("summaryLabel"));
+    const SummaryTable *table = window.findChild<SummaryTable *>(QStringLiteral("summaryTable"));
     QElapsedTimer limit;
     limit.start();
     while (limit.elapsed() < 1000)  // a summary of earlier moves shown first
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const QString before = label->text();
+    const QString before = table->text();
     plot.xAxis->setRange(from, to);
     double longest = 0;
     limit.restart();
-    while (label->text() == before && limit.elapsed() < 10000) {
+    while (table->text() == before && limit.elapsed() < 10000) {
         const double cpu0 = threadCpuMs();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         longest = std::max(longest, threadCpuMs() - cpu0);

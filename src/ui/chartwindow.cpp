@@ -3,6 +3,7 @@
 #include "chart/chartplot.h"
 #include "core/walltime.h"
 #include "recorder/presentation.h"
+#include "ui/summarytable.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -90,14 +91,12 @@ ChartWindow::ChartWindow(chart::ChartData &data, QWidget *parent) : QDialog(pare
     bold.setBold(true);
     m_markerTimeLabel->setFont(bold);
 
-    m_summaryLabel = new QLabel(panel);
-    m_summaryLabel->setObjectName(QStringLiteral("summaryLabel"));
-    m_summaryLabel->setGeometry(kSummaryLeft, 2, 1400, kPanelHeight - 4);
-    m_summaryLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_summaryLabel->setTextFormat(Qt::RichText);
-    QFont small = m_summaryLabel->font();
+    m_summaryTable = new SummaryTable(panel);
+    m_summaryTable->setObjectName(QStringLiteral("summaryTable"));
+    m_summaryTable->setGeometry(kSummaryLeft, 2, 1400, kPanelHeight - 4);
+    QFont small = m_summaryTable->font();
     small.setPointSizeF(8.5);
-    m_summaryLabel->setFont(small);
+    m_summaryTable->setFont(small);
 
     m_closeButton = new QPushButton(QStringLiteral("Закрой"), panel);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
@@ -350,41 +349,37 @@ void ChartWindow::summarizeInBackground(double fromSecs, double toSecs)
     worker->start(QThread::LowPriority);
 }
 
+// A row a probe with readings in the range, the doors' line and the rules' line.
 void ChartWindow::showSummaryOf(const SampleSummary &summary)
 {
-    QString html = QStringLiteral("<table cellspacing=0 cellpadding=1><tr><th align=left>Датчик</th>"
-                                  "<th>&nbsp;Измерений</th><th>&nbsp;Минимум</th><th>&nbsp;Максимум</th>"
-                                  "<th>&nbsp;Среднее</th><th>&nbsp;СКТ</th><th>&nbsp;Выше нормы</th>"
-                                  "<th>&nbsp;Ниже нормы</th></tr>");
-    const auto cell = [](const QString &text) { return QStringLiteral("<td align=right>&nbsp;%1</td>").arg(text); };
+    static const QStringList header{QStringLiteral("Датчик"),  QStringLiteral("Измерений"),
+                                    QStringLiteral("Минимум"), QStringLiteral("Максимум"),
+                                    QStringLiteral("Среднее"), QStringLiteral("СКТ"),
+                                    QStringLiteral("Выше нормы"), QStringLiteral("Ниже нормы")};
+    const auto withMoment = [](const QString &value, const QString &moment) {
+        return moment.isEmpty() ? value : value + QStringLiteral(" (") + moment + QLatin1Char(')');
+    };
+    QList<QStringList> rows;
     for (const auto &p : summary.probes) {
         if (!p)
             continue;
         const ProbeSummaryTexts t = probeSummaryTexts(*p);
-        const auto withMoment = [](const QString &value, const QString &moment) {
-            return moment.isEmpty() ? value : value + QStringLiteral(" (") + moment + QLatin1Char(')');
-        };
-        html += QStringLiteral("<tr><td>%1</td>").arg(m_plot->chart().probes[size_t(p->probe)].name.toHtmlEscaped());
-        html += cell(t.readings);
-        html += cell(withMoment(t.min, t.minMoment));
-        html += cell(withMoment(t.max, t.maxMoment));
-        html += cell(t.mean);
-        html += cell(t.mkt);
-        html += cell(t.highAlarm);
-        html += cell(t.lowAlarm);
-        html += QStringLiteral("</tr>");
+        rows << QStringList{m_plot->chart().probes[size_t(p->probe)].name,
+                            t.readings,
+                            withMoment(t.min, t.minMoment),
+                            withMoment(t.max, t.maxMoment),
+                            t.mean,
+                            t.mkt,
+                            t.highAlarm,
+                            t.lowAlarm};
     }
-    html += QStringLiteral("</table>");
     QStringList doors;
     for (const auto &d : summary.doors)
         if (d)
             doors << QStringLiteral("%1: открытий %2, открыта %3")
-                         .arg(m_doorNames[size_t(d->door)].toHtmlEscaped())
+                         .arg(m_doorNames[size_t(d->door)])
                          .arg(d->openings)
                          .arg(summaryDurationText(d->openSecs));
-    if (!doors.isEmpty())
-        html += doors.join(QStringLiteral("; &nbsp; "));
-    html += QStringLiteral("<br><small>") + summaryRuleLine().toHtmlEscaped() + QStringLiteral(" ") +
-            summaryNoReadingLine().toHtmlEscaped() + QStringLiteral("</small>");
-    m_summaryLabel->setText(html);
+    m_summaryTable->setTable(header, rows, {doors.join(QStringLiteral(";   "))},
+                             summaryRuleLine() + QLatin1Char(' ') + summaryNoReadingLine());
 }

@@ -15,6 +15,7 @@ class QCPLayer;
 class QLabel;
 class QPushButton;
 class QTimer;
+class SummaryTable;
 namespace chart {
 class Plot;
 }
@@ -29,7 +30,7 @@ public:
     static constexpr int ReadOutDelay = 300;
 
     // Its parts, found by their object names: the plot "chart", the check boxes
-    // "probeBox1" to "probeBox4", "markerTimeLabel", "summaryLabel" (the summary
+    // "probeBox1" to "probeBox4", "markerTimeLabel", "summaryTable" (the summary
     // of the samples in the visible time range, recomputed shortly after the user
     // zooms or pans, off the window's thread), "closeButton", "previewButton" and
     // "wholeRangeButton".
@@ -56,7 +57,7 @@ private:
     QPushButton *m_closeButton;
     QPushButton *m_previewButton;
     QPushButton *m_wholeRangeButton;
-    QLabel *m_summaryLabel;
+    SummaryTable *m_summaryTable;
 
     void mouseMoved(QMouseEvent *event);
     void showProbe(int k, bool shown);

@@ -7,6 +7,7 @@
 #include "recorder/presentation.h"
 #include "ui/chartwindow.h"
 #include "ui/deliverycard.h"
+#include "ui/summarytable.h"
 #include "memorysource.h"
 #include "uitest.h"
 
@@ -223,20 +224,27 @@ TEST_F(ChartWindowTest, ReadOutRunsOnceTheMouseRestsWithNoButtonOrModifier)
 TEST_F(ChartWindowTest, TheSummaryFollowsTheVisibleRange)
 {
     open(windowData());
-    const auto summary = [this] { return uitest::child<QLabel>(*w, "summaryLabel")->text(); };
-    EXPECT_TRUE(summary().contains(kNames[0])) << summary().toStdString();
-    EXPECT_TRUE(summary().contains(QStringLiteral("&nbsp;11</td>")));  // probes 1 and 2: minutes 0 to 10
-    EXPECT_TRUE(summary().contains(kNames[3]));                         // probe 4 from minute 5 on
-    EXPECT_FALSE(summary().contains(kNames[2]));                        // probe 3 has no reading
-    EXPECT_TRUE(summary().contains(summaryRuleLine().toHtmlEscaped()));
+    const auto *table = uitest::child<SummaryTable>(*w, "summaryTable");
+    // Each row's probe and its number of readings.
+    const auto readings = [table] {
+        QStringList cells;
+        for (const QStringList &row : table->rows())
+            cells << row.value(0) + QLatin1Char(' ') + row.value(1);
+        return cells;
+    };
+    EXPECT_EQ(table->header().value(1), QStringLiteral("Измерений"));
+    // Probes 1 and 2 from minute 0 to 10, probe 4 from minute 5 on, probe 3 without a reading.
+    EXPECT_EQ(readings(), (QStringList{kNames[0] + " 11", kNames[1] + " 11", kNames[3] + " 6"}));
+    EXPECT_TRUE(table->smallLine().contains(summaryRuleLine()));
+    EXPECT_TRUE(table->text().contains(kNames[0] + "\t11\t")) << table->text().toStdString();
 
     // Zoomed in on minutes 2 to 4: three readings, and probe 4 is out of view.
     plot()->xAxis->setRange(at(2), at(4));
-    ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;3</td>")); }));
-    EXPECT_FALSE(summary().contains(QStringLiteral("&nbsp;11</td>")));
-    EXPECT_FALSE(summary().contains(kNames[3]));
+    ASSERT_TRUE(uitest::waitUntil([&] { return readings() == QStringList{kNames[0] + " 3", kNames[1] + " 3"}; }))
+        << readings().join(", ").toStdString();
     uitest::button(*w, "wholeRangeButton")->click();
-    ASSERT_TRUE(uitest::waitUntil([&] { return summary().contains(QStringLiteral("&nbsp;11</td>")); }));
+    ASSERT_TRUE(uitest::waitUntil([&] { return readings().size() == 3; }));
+    EXPECT_EQ(readings().first(), kNames[0] + " 11");
 }
 
 TEST_F(ChartWindowTest, RightButtonPansAndDoubleClickReturnsToTheWholeRange)

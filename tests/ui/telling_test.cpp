@@ -14,6 +14,7 @@
 #include "ui/chartwindow.h"
 #include "ui/datasource.h"
 #include "ui/deliverycard.h"
+#include "ui/summarytable.h"
 #include "uitest.h"
 
 #include <QCheckBox>
@@ -240,16 +241,18 @@ TEST_P(DeliveryTelling, TheChartTheWindowAndTheCardDrawEveryReading)
 
     // The window's summary of the whole delivery shows the report's figures.
     w.showSummary(chart::axisTime(kStart), chart::axisTime(at(60)));
-    const QString html = uitest::child<QLabel>(w, "summaryLabel")->text();
+    const auto *table = uitest::child<SummaryTable>(w, "summaryTable");
+    ASSERT_EQ(table->rows().size(), 4);
     for (int k = 0; k < 4; ++k) {
         const ProbeFigures &f = kProbeFigures[k];
-        for (const QString &cell : {f.readings, f.min + " (" + f.minMoment + ")", f.max + " (" + f.maxMoment + ")",
-                                    f.mean, f.mkt, f.high, f.low})
-            EXPECT_TRUE(html.contains(QStringLiteral("&nbsp;") + cell + QStringLiteral("</td>")))
-                << "probe " << k + 1 << ": " << cell.toStdString();
+        EXPECT_EQ(table->rows()[k], (QStringList{plot->chart().probes[size_t(k)].name, f.readings,
+                                                 f.min + " (" + f.minMoment + ")", f.max + " (" + f.maxMoment + ")",
+                                                 f.mean, f.mkt, f.high, f.low}))
+            << "probe " << k + 1;
     }
-    EXPECT_TRUE(html.contains(QStringLiteral("Д 2: открытий 1, открыта 0:02:00")));
-    EXPECT_TRUE(html.contains(summaryNoReadingLine()));
+    EXPECT_EQ(table->lines(), QStringList{QStringLiteral("Д 2: открытий 1, открыта 0:02:00;   "
+                                                         "Д 3: открытий 0, открыта 0:00:00")});
+    EXPECT_TRUE(table->smallLine().contains(summaryNoReadingLine()));
 }
 
 TEST_P(DeliveryTelling, TheCommandLineToolTellsTheSameFigures)
