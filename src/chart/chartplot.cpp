@@ -76,7 +76,7 @@ std::optional<ChartData> loadDelivery(DataModule &dm, int id)
 ProbeGraphs addProbeGraphs(QCustomPlot *plot, const QPen &pen)
 {
     ProbeGraphs g;
-    g.line = plot->addGraph();
+    g.line = new ProbeLine(plot->xAxis, plot->yAxis);
     g.line->setPen(pen);
     g.line->setAdaptiveSampling(true);
     g.marks = plot->addGraph();
@@ -193,7 +193,7 @@ void Plot::showChart(ChartData &data)
         QVector<QCPGraphData> points;
         points.reserve(count);
         forEachLinePoint(data, k, [&points](double key, double value) { points.append(QCPGraphData(key, value)); });
-        g.line->data()->set(points, true);
+        g.line->setPoints(points);
         p.keys = {};
         p.values = {};
         g.marks->setData(p.markKeys, p.markValues, true);

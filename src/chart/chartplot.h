@@ -4,6 +4,7 @@
 // of unscaled probes on the right, and the legend. The chart window adds its
 // controls around it; the command-line tool renders it to a file.
 #include "chart/chartdata.h"
+#include "chart/probeline.h"
 
 #include <qcustomplot.h>
 
@@ -26,7 +27,7 @@ QColor probeColour(int k);
 // A probe's two graphs on a plot: its line, and the marks of the readings that
 // stand alone (ProbeSeries), always drawn so that no reading is hidden.
 struct ProbeGraphs {
-    QCPGraph *line = nullptr;
+    ProbeLine *line = nullptr;
     QCPGraph *marks = nullptr;
 };
 ProbeGraphs addProbeGraphs(QCustomPlot *plot, const QPen &pen);
