@@ -12,7 +12,7 @@
 // as areas in the cover QCustomPlot's strokes give them: each column's extent
 // over that pixel column and the next at 81 %, 96 % where two columns overlap.
 // A few milliseconds, the same picture. A small index made when the points are
-// set (each run of kBucket points' last time and lowest and highest value, 1 MB
+// set (each run of kBucket points' last time and lowest and highest value, 0.5 MB
 // for a year's four lines) spares the walk through every point in view. Fewer points,
 // printers, PDF files and the print preview's recorded picture get QCustomPlot's
 // own drawing.
@@ -42,7 +42,7 @@ private:
     void paintColumns(QCPPainter *painter, QCPGraphDataContainer::const_iterator begin,
                       QCPGraphDataContainer::const_iterator end) const;
 
-    static constexpr qsizetype kBucket = 32;
+    static constexpr qsizetype kBucket = 64;
     struct Bucket {
         double lastKey = 0;
         float low = 0;  // NaN where the line breaks inside the bucket
