@@ -36,7 +36,7 @@ long columnOf(double x)
 // then lays over the plot: filling them as polygons or a rectangle a column cost
 // the raster engine more than QCustomPlot's strokes.
 void paintRows(QCPPainter *painter, int x0, const std::vector<Rows> &part, const std::vector<Rows> &full,
-                  const QColor &colour)
+               const QColor &colour)
 {
     int top = std::numeric_limits<int>::max(), bottom = std::numeric_limits<int>::min();
     for (const Rows &r : part)
@@ -136,6 +136,7 @@ bool ProbeLine::canPaintColumns(QCPPainter *painter, qsizetype visiblePoints) co
 {
     return mAdaptiveSampling && mLineStyle == lsLine && mScatterStyle.isNone() && mBrush.style() == Qt::NoBrush &&
            !selected() && mKeyAxis->orientation() == Qt::Horizontal && !mKeyAxis->rangeReversed() &&
+           mValueAxis->orientation() == Qt::Vertical &&
            mKeyAxis->scaleType() == QCPAxis::stLinear && mValueAxis->scaleType() == QCPAxis::stLinear &&
            !painter->modes().testFlag(QCPPainter::pmVectorized) && painter->paintEngine() &&
            painter->paintEngine()->type() == QPaintEngine::Raster &&

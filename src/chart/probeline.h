@@ -8,14 +8,16 @@
 // that swing over the plot's height takes 60-100 ms a frame, most of it spent
 // blending those strokes pixel by pixel. There this graph works out, for each
 // pixel column, how far the line reaches in it (its readings and the joins to its
-// neighbours, so a one-reading spike shows at any zoom) and fills those extents
-// as areas in the cover QCustomPlot's strokes give them: each column's extent
-// over that pixel column and the next at 81 %, 96 % where two columns overlap.
-// A few milliseconds, the same picture. A small index made when the points are
-// set (each run of kBucket points' last time and lowest and highest value, 0.5 MB
-// for a year's four lines) spares the walk through every point in view. Fewer points,
-// printers, PDF files and the print preview's recorded picture get QCustomPlot's
-// own drawing.
+// neighbours, so a one-reading spike shows at any zoom) and paints those extents
+// as QCustomPlot's strokes cover them: over that pixel column and the next at
+// 81 % of the colour, at the whole colour inside a band where two columns' extents
+// overlap, and a break as a white column. A few milliseconds, the same picture
+// within a pixel (QCustomPlot draws a dense line's rising strokes a little
+// lighter than its falling ones; here both look alike). A small index made when
+// the points are set (each run of kBucket points' last time and lowest and
+// highest value, 0.5 MB for a year's four lines) spares the walk through every
+// point in view. Fewer points, printers, PDF files and the print preview's
+// recorded picture get QCustomPlot's own drawing.
 #include <qcustomplot.h>
 
 #include <vector>
