@@ -187,11 +187,26 @@ void ProbeLine::paintColumns(QCPPainter *painter, QCPGraphDataContainer::const_i
     long column = 0;      // the column of the point before
     double edgeKey = 0;   // the right edge of that column
     for (qsizetype i = begin - mDataContainer->constBegin(); i < last;) {
-        if (joined && indexed && i % kBucket == 0 && i + kBucket <= last) {
-            const Bucket &bucket = m_buckets[size_t(i / kBucket)];
-            if (bucket.lastKey < edgeKey && !std::isnan(bucket.low)) {
-                extend(column, bucket.low, bucket.high);
-                i += kBucket;
+        if (joined) {
+            if (indexed && i % kBucket == 0 && i + kBucket <= last) {
+                const Bucket &bucket = m_buckets[size_t(i / kBucket)];
+                if (bucket.lastKey < edgeKey && !std::isnan(bucket.low)) {
+                    extend(column, bucket.low, bucket.high);
+                    i += kBucket;
+                    continue;
+                }
+            }
+            // The points that go on in the same column, up to the next bucket.
+            const qsizetype stop = std::min(last, (i / kBucket + 1) * kBucket);
+            double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+            qsizetype j = i;
+            for (; j < stop && points[j].key < edgeKey && !std::isnan(points[j].value); ++j) {
+                lowest = std::min(lowest, points[j].value);
+                highest = std::max(highest, points[j].value);
+            }
+            if (j > i) {
+                extend(column, lowest, highest);
+                i = j;
                 continue;
             }
         }
