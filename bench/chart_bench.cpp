@@ -12,8 +12,11 @@
 //  - the chart's print preview of the year: from the button to its page painted
 //    (goal: within 1 s), and each zoom step until its page is painted again
 //    (goal: the slowest within 0.3 s);
-//  - the process's peak memory while opening the chart against before it (goal:
-//    a rise of at most 80 MB).
+//  - the memory of the chart's first opening in the process: its peak resident
+//    size against the resident size just before it, the database's cache warmed
+//    by a count of the samples beforehand (goal: a rise of at most 80 MB). Later
+//    openings would find memory an earlier one left to the allocator, and a peak
+//    read after the sample query's runs would be theirs.
 // Medians of RUNS runs; ends with a verdict per goal and exits 1 when one is missed.
 //   kriotrakr-chart-bench [RUNS]
 #include "windowtiming.h"
@@ -99,6 +102,14 @@ double memoryMb(const char *key)
     return 0;
 }
 
+// From here on the peak resident memory is counted anew.
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+
 // Milliseconds of CPU the window's thread spends in its longest pass of the event
 // loop from a zoom to the range (a year in view) until the summary under the chart
 // shows it.
@@ -139,7 +150,17 @@ int main(int argc, char **argv)
     fillDatabase(dm);
     std::printf("database: %d samples of one recorder made in %.1f s\n", kMinutes, clock.elapsed() / 1000.0);
     const QDateTime to = kFrom.addSecs(60LL * (kMinutes - 1));
+
+    // The memory of the first opening.
+    {
+        fb::Query count(dm.database, dm.browseTransaction);
+        count.setSql(QStringLiteral("select count(*) from POZYCJE where ID_REJ = %1").arg(kRecorder));
+        count.open();
+    }
     const double rssBefore = memoryMb("VmRSS:");
+    resetPeakMemory();
+    timeChartOpening(dm, kRecorder, kFrom, to);
+    const double peakAfterOpening = memoryMb("VmHWM:");
 
     // The query and the window's opening, alternating, so both see the same cache.
     std::vector<double> query, opening;
@@ -160,7 +181,6 @@ int main(int argc, char **argv)
         std::printf("run %d: query %.1f ms, chart window to its first frame %.1f ms\n", run + 1, query.back(),
                     opening.back());
     }
-    const double peakAfterOpening = memoryMb("VmHWM:");
 
     // Zoom and pan repaints, read-outs and summaries on one window.
     chart::ChartData data = chart::loadPeriod(dm, kRecorder, kFrom, to);
@@ -230,7 +250,7 @@ int main(int argc, char **argv)
     std::printf("  print preview, open        %8.1f ms\n", median(previewOpen));
     std::printf("  print preview, zoom step   %8.1f ms   (%zu steps, slowest of a run %.1f ms)\n", median(previewZoom),
                 previewZoom.size(), median(previewSlowestZoom));
-    std::printf("memory: resident %.0f MB before the charts, peak %.0f MB while opening them (a rise of %.0f MB); "
+    std::printf("memory: resident %.0f MB before the first chart, peak %.0f MB while it opened (a rise of %.0f MB); "
                 "the samples' own size %.0f MB, the plot's copy %.0f MB\n",
                 rssBefore, peakAfterOpening, rise, samplesMb, plotMb);
     Verdicts verdicts;
