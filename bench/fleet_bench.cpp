@@ -342,9 +342,10 @@ int excursionsBlock(DataModule &dm, int runs, const QString &folder)
     // The import of a new 2 MiB image, with and without its summaries, in turns
     // (without, with, with, without, ...: the database grows as they run, so
     // neither always comes second); each run a recorder of its own, registered
-    // before the clock starts. An import's time varies by a tenth from run to run
-    // with the disk's synchronous writes, twice the goal: eight runs of each at least.
-    const int importRuns = std::max(runs, 8);
+    // before the clock starts. An import's time varies by a tenth or more from run
+    // to run with the disk's synchronous writes, twice the goal and ten times what
+    // the summaries cost: sixteen runs of each at least.
+    const int importRuns = std::max(runs, 16);
     std::vector<double> with, without;
     // Recorders of their own, past those of an earlier run on the same database.
     const auto taken = [&](int first) {
