@@ -173,14 +173,20 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
     return wallTime(QDate(y, m, d), QTime(h, min, s));
 }
 
-// The seconds a read takes.
+// The seconds a read takes: the mean of as many reads as fill 20 ms (one at
+// least), as one read of a fraction of a millisecond is timed mostly by the
+// scheduler.
 std::function<double(DataModule &)> timed(std::function<void(DataModule &)> read)
 {
     return [read](DataModule &dm) {
         QElapsedTimer t;
         t.start();
-        read(dm);
-        return seconds(t);
+        int reads = 0;
+        do {
+            read(dm);
+            ++reads;
+        } while (t.nsecsElapsed() < 20'000'000);
+        return seconds(t) / reads;
     };
 }
 
