@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -196,9 +197,48 @@ const ShapedLines::Line &ShapedLines::of(QPainter &painter, const QString &text)
     return *line;
 }
 
+namespace {
+
+// The glyphs of a band's single lines, gathered by font and drawn at once: a PDF
+// page then holds a text object a font and band, not one a cell.
+class GlyphBatch {
+public:
+    void add(const QGlyphRun &run, QPointF offset)
+    {
+        auto font = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                 [&](const Glyphs &g) { return g.font == run.rawFont(); });
+        if (font == m_fonts.end())
+            font = m_fonts.insert(m_fonts.end(), Glyphs{run.rawFont(), {}, {}});
+        font->indexes += run.glyphIndexes();
+        for (const QPointF &p : run.positions())
+            font->positions.append(p + offset);
+    }
+    void draw(QPainter &painter) const
+    {
+        for (const Glyphs &g : m_fonts) {
+            QGlyphRun run;
+            run.setRawFont(g.font);
+            run.setGlyphIndexes(g.indexes);
+            run.setPositions(g.positions);
+            painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+
+private:
+    struct Glyphs {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    };
+    std::vector<Glyphs> m_fonts;
+};
+
+} // namespace
+
 void Layout::drawBand(QPainter &painter, const Band &band, double top, double height, double scale,
                       std::optional<QFontMetricsF> &metricsOf, ShapedLines &shaped) const
 {
+    GlyphBatch glyphs;
     const double left = m_page.margins.left();
     const double width = m_page.paper.width() - left - m_page.margins.right();
     auto px = [scale](const QRectF &mm) {
@@ -245,7 +285,7 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             else if (box.alignment & Qt::AlignHCenter)
                 x = r.center().x() - line.advance / 2;
             for (const QGlyphRun &run : line.runs)
-                painter.drawGlyphRun(QPointF(x, y - line.ascent), run);
+                glyphs.add(run, QPointF(x, y - line.ascent));
             continue;
         }
         // A box that cuts its text: a long heading keeps its beginning readable, at
@@ -269,6 +309,7 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
         painter.drawText(QPointF(x, y), box.text);
         painter.restore();
     }
+    glyphs.draw(painter);
 }
 
 void Layout::drawPage(QPainter &painter, int page) const
