@@ -13,6 +13,19 @@ namespace {
 
 constexpr int kIdsPerQuery = 500;  // identifiers in one "in" list (the engine takes 1,500)
 
+// The identifiers as the lists of "in" clauses, a few hundred to a list.
+QStringList inLists(const std::vector<int> &ids)
+{
+    QStringList lists;
+    for (size_t first = 0; first < ids.size(); first += kIdsPerQuery) {
+        QStringList list;
+        for (size_t i = first; i < std::min(ids.size(), first + kIdsPerQuery); ++i)
+            list << QString::number(ids[i]);
+        lists << list.join(u',');
+    }
+    return lists;
+}
+
 struct Field {
     const char *name;
     const char *type;
@@ -140,13 +153,10 @@ std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, st
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     std::map<int, Computed> result;
     fb::Query q(dm.database, tr);
-    for (size_t first = 0; first < ids.size(); first += kIdsPerQuery) {
-        QStringList list;
-        for (size_t i = first; i < std::min(ids.size(), first + kIdsPerQuery); ++i)
-            list << QString::number(ids[i]);
+    for (const QString &list : inLists(ids)) {
         q.setSql(QStringLiteral("select ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC from DOSTAWY "
                                 "where DATA_START is not null and ID_DOSTAWY in (%1)")
-                     .arg(list.join(u',')));
+                     .arg(list));
         for (q.open(); !q.eof(); q.next())
             result[q.field(0).toInt()] = Computed{q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime(), {}};
         q.close();
@@ -191,6 +201,7 @@ QString summaryBlockSql(int rows)
     QStringList names, params;
     for (const auto &[name, type] : columns)
         names << name;
+    const QString columnList = names.join(QStringLiteral(", "));
     QString body;
     for (int r = 0; r < rows; ++r) {
         QStringList values;
@@ -201,7 +212,7 @@ QString summaryBlockSql(int rows)
         body += QStringLiteral("  if (:V%1_0 is not null) then update or insert into DELIVERY_SUMMARIES (%2) "
                                "values (%3) matching (ID_DOSTAWY);\n")
                     .arg(r)
-                    .arg(names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+                    .arg(columnList, values.join(QStringLiteral(", ")));
     }
     return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params.join(QStringLiteral(", ")), body);
 }
@@ -395,16 +406,13 @@ ExcursionList readExcursions(DataModule &dm, int recorderFilter, const QDateTime
 
     // The whole rows, the figures as kept or as just computed.
     std::sort(wanted.begin(), wanted.end());
-    for (size_t first = 0; first < wanted.size(); first += kIdsPerQuery) {
-        QStringList ids;
-        for (size_t i = first; i < std::min(wanted.size(), first + kIdsPerQuery); ++i)
-            ids << QString::number(wanted[i]);
+    for (const QString &ids : inLists(wanted)) {
         q.setSql(QStringLiteral("select ") + deliveryListingColumns() + QStringLiteral(", s.SAMPLES, ") +
                  figureColumns(QStringLiteral("s.")) +
                  QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
                                 " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
                                 " where m.ID_DOSTAWY in (%1)")
-                     .arg(ids.join(u',')));
+                     .arg(ids));
         for (q.open(); !q.eof(); q.next()) {
             DeliverySummaryRow row{deliveryListingOf(q), {}};
             const auto c = computed.find(row.delivery.id);

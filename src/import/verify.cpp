@@ -230,10 +230,7 @@ VerifyResult verifyAgainstOriginals(DataModule &dm, int recorder, const QDateTim
     VerifyResult result;
     for (int r : recorders) {
         RecorderCheck check(dm, r, first, last, images[r], RecorderCheck::Findings::Listed, step);
-        fb::Query q(dm.database, dm.browseTransaction);
-        selectSamples(q, r, first, last);
-        for (q.open(); !q.eof(); q.next())
-            check.addStored(sampleReadingOf(q));
+        forEachSample(dm, r, first, last, [&check](const SampleReading &s) { check.addStored(s); });
         VerifyResult one = check.finish();
         result.confirmed += one.confirmed;
         result.unconfirmed += one.unconfirmed;

@@ -25,9 +25,8 @@ qint64 outOfLimitsSecs(const SampleSummary &summary);
 qint64 doorOpenSecs(const SampleSummary &summary);
 
 // True when a probe has time above or below its limits, or a door stood open
-// longer than `doorMinutes` minutes.
-// (It reads only the probes' alarm times and the doors' open times; the kept
-// summaries are first sifted by those alone.)
+// longer than `doorMinutes` minutes. It reads only the probes' alarm times and
+// the doors' open times, so kept summaries can be sifted by those alone.
 bool hasExcursion(const SampleSummary &summary, int doorMinutes);
 
 // The order of the excursions list: more time out of limits first, then more

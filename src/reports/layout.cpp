@@ -277,25 +277,24 @@ void Layout::drawBand(QPainter &painter, const Band &band, double top, double he
             y = r.bottom() - metrics.descent();
         else if (box.alignment & Qt::AlignVCenter)
             y = r.center().y() + (metrics.ascent() - metrics.descent()) / 2;
+        // Where a line `advance` wide starts in the box.
+        const auto startOf = [&r, &box](double advance) {
+            if (box.alignment & Qt::AlignRight)
+                return r.right() - advance;
+            if (box.alignment & Qt::AlignHCenter)
+                return r.center().x() - advance / 2;
+            return r.left();
+        };
         if (!box.clip) {
             const ShapedLines::Line &line = shaped.of(painter, box.text);
-            double x = r.left();
-            if (box.alignment & Qt::AlignRight)
-                x = r.right() - line.advance;
-            else if (box.alignment & Qt::AlignHCenter)
-                x = r.center().x() - line.advance / 2;
             for (const QGlyphRun &run : line.runs)
-                glyphs.add(run, QPointF(x, y - line.ascent));
+                glyphs.add(run, QPointF(startOf(line.advance), y - line.ascent));
             continue;
         }
         // A box that cuts its text: a long heading keeps its beginning readable, at
         // a smaller size, and what still does not fit is cut on the right.
         const double advance = metrics.horizontalAdvance(box.text);
-        double x = r.left();
-        if (box.alignment & Qt::AlignRight)
-            x = r.right() - advance;
-        else if (box.alignment & Qt::AlignHCenter)
-            x = r.center().x() - advance / 2;
+        double x = startOf(advance);
         painter.save();
         if (advance > r.width()) {
             QFont smaller = box.font;
