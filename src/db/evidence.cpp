@@ -39,6 +39,13 @@ qint64 storedImageId(DataModule &dm, fb::Transaction &tr, const QString &sha)
 
 } // namespace
 
+PackedImage packImage(const QByteArray &image)
+{
+    // The fastest level: a quarter of the time of the default for about a
+    // sixth more bytes (an image is mostly runs of equal records).
+    return {image, sha256Text(image), qCompress(image, 1)};
+}
+
 QString sha256Text(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
@@ -53,13 +60,11 @@ qint64 recordImport(DataModule &dm, fb::Transaction &tr, const ImportEvidence &e
 {
     if (!evidencePresent(dm) || !journalPresent(dm))
         return 0;
-    const QString sha = sha256Text(evidence.image);
+    const QString &sha = evidence.image.sha256;
+    const QByteArray &packed = evidence.image.packed;
     qint64 id = storedImageId(dm, tr, sha);
     qint64 storedSize = 0;
     if (id == 0) {
-        // The fastest level: a quarter of the time of the default for about a
-        // sixth more bytes (an image is mostly runs of equal records).
-        const QByteArray packed = qCompress(evidence.image, 1);
         fb::Query next(dm.database, tr);
         next.setSql(QStringLiteral("select next value for MEMORY_IMAGES_SEQ from RDB$DATABASE"));
         next.open();
@@ -72,7 +77,7 @@ qint64 recordImport(DataModule &dm, fb::Transaction &tr, const ImportEvidence &e
         insert.param(u"ID").setInt(newId);
         insert.param(u"SHA").setString(sha);
         insert.param(u"NR_REJ").setInt(evidence.recorder);
-        insert.param(u"SIZE").setInt(evidence.image.size());
+        insert.param(u"SIZE").setInt(evidence.image.image.size());
         insert.param(u"STORED").setInt(packed.size());
         insert.param(u"T").setDateTime(wallTimeNow());
         insert.param(u"DATA").setBytes(packed);
@@ -92,7 +97,7 @@ qint64 recordImport(DataModule &dm, fb::Transaction &tr, const ImportEvidence &e
     QStringList details{
         valueLine(QStringLiteral("FILE"), evidence.source),
         QStringLiteral("IMAGE_SHA256=") + sha,
-        QStringLiteral("IMAGE_SIZE=%1").arg(evidence.image.size()),
+        QStringLiteral("IMAGE_SIZE=%1").arg(evidence.image.image.size()),
         storedSize > 0 ? QStringLiteral("IMAGE_STORED=%1").arg(storedSize) : QStringLiteral("IMAGE_STORED=before"),
         QStringLiteral("SAMPLES_ADDED=%1").arg(evidence.samplesAdded),
         QStringLiteral("SAMPLES_SKIPPED=%1").arg(evidence.samplesSkipped),

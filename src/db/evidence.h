@@ -13,10 +13,20 @@ namespace fb {
 class Transaction;
 }
 
+// A memory image in the form it is stored: its SHA-256 and its compressed
+// bytes. Making it is work on the bytes alone (half a second for 32 MiB),
+// which the import does beside its rows.
+struct PackedImage {
+    QByteArray image;       // the memory image as read
+    QString sha256;         // 64 lower-case hex digits
+    QByteArray packed;      // compressed (qCompress)
+};
+PackedImage packImage(const QByteArray &image);
+
 // What one import read and did.
 struct ImportEvidence {
     int recorder = 0;
-    QByteArray image;       // the memory image as read
+    PackedImage image;
     QString source;         // the file it was read from
     qint64 samplesAdded = 0;
     qint64 samplesSkipped = 0;

@@ -154,47 +154,72 @@ void StoredSampleTimes::spanLookUp(const std::vector<qint64> &times, std::unorde
 namespace {
 
 constexpr int kRowsPerBlock = 32;
-constexpr int kBlockKindParams = 16;  // R, M1..M4, K0..K10
+constexpr int kBlockParams = 9;  // R, M1..M4, T1..T4
+constexpr int kRowParams = 3;    // S, Q, D
 constexpr int kSampleColumns = 18;
 
 const char *const kSampleColumnList =
     "ID_REJ, DATA, TEMP_OTOCZENIA, P1, P2, P3, P4, TYP1, TYP2, TYP3, TYP4, DRZWI, ALARMY, TYP_REKORDU, FLAGA, "
     "DRZWI2, DRZWI3, DRZWI4";
 
-// "execute block" inserting up to `rows` sample rows of one kind: the kind's
-// values come once, each row as two whole numbers (see packSample) which the
-// block unpacks. Empty slots are NULL.
+// "execute block" inserting up to `rows` sample rows whose probes are of the
+// same types: the types and their scales come once, each row as three whole
+// numbers (see packSample) which the block unpacks. Empty slots are NULL.
 QString sampleBlockSql(int rows)
 {
     QString params = QStringLiteral("R INTEGER = ?, M1 NUMERIC(9,2) = ?, M2 NUMERIC(9,2) = ?, M3 NUMERIC(9,2) = ?, "
-                                    "M4 NUMERIC(9,2) = ?");
-    for (int k = 0; k < 11; ++k)
-        params += QStringLiteral(", K%1 INTEGER = ?").arg(k);
+                                    "M4 NUMERIC(9,2) = ?, T1 INTEGER = ?, T2 INTEGER = ?, T3 INTEGER = ?, T4 INTEGER = ?");
     QString body;
     for (int r = 0; r < rows; ++r) {
-        params += QStringLiteral(", S%1 BIGINT = ?, Q%1 BIGINT = ?").arg(r);
+        params += QStringLiteral(", S%1 BIGINT = ?, Q%1 BIGINT = ?, D%1 BIGINT = ?").arg(r);
         auto probe = [&](int i) {  // the i-th 16 bits of Q, with their sign
             const QString q = i == 3 ? QStringLiteral(":Q%1").arg(r) : QStringLiteral("bin_shl(:Q%1, %2)").arg(r).arg(48 - 16 * i);
             return QStringLiteral("bin_shr(%1, 48) * :M%2").arg(q).arg(i + 1);
         };
+        auto byte = [&](int shift) {  // the 8 bits of S from `shift` up
+            return QStringLiteral("bin_and(bin_shr(:S%1, %2), 255)").arg(r).arg(shift);
+        };
+        auto door = [&](int i) {  // the i-th 9 bits of D, less one
+            const QString d = i == 0 ? QStringLiteral(":D%1").arg(r) : QStringLiteral("bin_shr(:D%1, %2)").arg(r).arg(9 * i);
+            return QStringLiteral("bin_and(%1, 511) - 1").arg(d);
+        };
         body += QStringLiteral("  if (:S%1 is not null) then insert into POZYCJE (%2) values (:R, "
                                "dateadd(bin_and(:S%1, 4294967295) second to timestamp '1970-01-01 00:00:00'), "
-                               "bin_shr(:S%1, 32), %3, %4, %5, %6, :K0, :K1, :K2, :K3, :K4, :K8, :K9, :K10, :K5, :K6, :K7);\n")
+                               "%3, %4, %5, %6, %7, :T1, :T2, :T3, :T4, %8, %9, %10, %11, %12, %13, %14);\n")
                     .arg(r)
                     .arg(QLatin1String(kSampleColumnList))
-                    .arg(probe(0), probe(1), probe(2), probe(3));
+                    .arg(byte(32), probe(0), probe(1), probe(2), probe(3), door(0), byte(40), byte(48), byte(56))
+                    .arg(door(1), door(2), door(3));
     }
     return QStringLiteral("execute block (%1)\nas\nbegin\n%2end").arg(params, body);
 }
 
-// The two numbers a sample row travels as to sampleBlockSql's block: the time
-// with the ambient value above it, and the four probe values in 16 bits each.
-std::array<qint64, 2> packSample(const Sample &row)
+// The three numbers a sample row travels as to sampleBlockSql's block: S holds
+// the time (32 bits) with the ambient value, the alarms, the record's type and
+// its flag above it (8 bits each); Q the four probe values, 16 bits each; D the
+// four door states plus one (-1 for a contact not fitted), 9 bits each.
+std::array<qint64, kRowParams> packSample(const Sample &row)
 {
+    Q_ASSERT(row.time >= 0 && row.time <= 0xFFFFFFFF && row.ambient >= 0 && row.ambient <= 255);
+    auto byte = [](int value, int shift) {
+        Q_ASSERT(value >= 0 && value <= 255);
+        return quint64(quint8(value)) << shift;
+    };
+    const quint64 s = quint64(row.time) | byte(row.ambient, 32) | byte(row.alarms(), 40) |
+                      byte(row.recordType(), 48) | byte(row.flag(), 56);
     quint64 q = 0;
-    for (int i = 0; i < 4; ++i)
+    quint64 d = 0;
+    for (int i = 0; i < 4; ++i) {
         q |= quint64(quint16(row.probe[size_t(i)])) << (16 * i);
-    return {row.time | qint64(row.ambient) << 32, qint64(q)};
+        Q_ASSERT(row.door(i) >= -1 && row.door(i) <= 255);
+        d |= quint64(row.door(i) + 1) << (9 * i);
+    }
+    return {qint64(s), qint64(q), qint64(d)};
+}
+
+bool sameProbeTypes(const Sample &a, const Sample &b)
+{
+    return std::equal(a.kind.begin(), a.kind.begin() + 4, b.kind.begin());
 }
 
 bool mustStop(const fb::DbError &e)
@@ -216,18 +241,21 @@ SampleWriter::SampleWriter(DataModule &dm, fb::Transaction &tr, int recorder)
 
 SampleWriter::Result SampleWriter::insert(const std::vector<Sample> &samples)
 {
-    // Rows of one kind go together, a block at a time, in the given order.
-    std::map<std::array<int, 11>, std::vector<const Sample *>> byKind;
-    std::vector<const Sample *> *group = nullptr;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (i == 0 || samples[i].kind != samples[i - 1].kind)  // neighbours mostly share their kind
-            group = &byKind[samples[i].kind];
-        group->push_back(&samples[i]);
-    }
+    // In time order, as the key's pages fill best: the key then grows at its
+    // end, each page filled whole, and a period's rows lie together.
+    std::vector<const Sample *> rows;
+    rows.reserve(samples.size());
+    for (const Sample &s : samples)
+        rows.push_back(&s);
+    std::stable_sort(rows.begin(), rows.end(), [](const Sample *a, const Sample *b) { return a->time < b->time; });
     Result result;
-    for (const auto &[kind, rows] : byKind)
-        for (size_t i = 0; i < rows.size(); i += kRowsPerBlock)
-            insertBlock(rows.data() + i, int(std::min<size_t>(kRowsPerBlock, rows.size() - i)), result);
+    for (size_t i = 0; i < rows.size();) {
+        int n = 1;
+        while (n < kRowsPerBlock && i + size_t(n) < rows.size() && sameProbeTypes(*rows[i + size_t(n)], *rows[i]))
+            ++n;
+        insertBlock(rows.data() + i, n, result);
+        i += size_t(n);
+    }
     return result;
 }
 
@@ -256,19 +284,19 @@ void SampleWriter::insertBlock(const Sample *const *rows, int count, Result &res
     q.paramCount();  // prepares
     const Sample &first = *rows[0];
     q.setValue(0, qint64(m_recorder));
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         q.setValue(1 + i, first.probeType(i) != 0 ? 1.0 : 0.1);
-    for (int k = 0; k < 11; ++k)
-        q.setValue(5 + k, qint64(first.kind[size_t(k)]));
+        q.setValue(5 + i, qint64(first.probeType(i)));
+    }
     for (int r = 0; r < kRowsPerBlock; ++r) {
-        const int base = kBlockKindParams + 2 * r;
+        const int base = kBlockParams + kRowParams * r;
         if (r < count) {
             const auto packed = packSample(*rows[r]);
-            q.setValue(base, packed[0]);
-            q.setValue(base + 1, packed[1]);
+            for (int k = 0; k < kRowParams; ++k)
+                q.setValue(base + k, packed[size_t(k)]);
         } else {
-            q.setValue(base, fb::Value());
-            q.setValue(base + 1, fb::Value());
+            for (int k = 0; k < kRowParams; ++k)
+                q.setValue(base + k, fb::Value());
         }
     }
     try {

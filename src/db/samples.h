@@ -39,10 +39,10 @@ private:
     fb::Query m_span;
 };
 
-// Writes sample rows of one recorder in the caller's transaction. Rows of one
-// kind go together, a block of 32 rows in one statement: the engine spends most
-// of its time on each value that arrives as a parameter, so a block takes the
-// kind's values once and each row as two whole numbers.
+// Writes sample rows of one recorder in the caller's transaction, in time order
+// (the key's pages then fill whole), 32 rows in one statement: the engine
+// spends much of its time on each value that arrives as a parameter, so a block
+// takes its probes' types once and each row as three whole numbers.
 class SampleWriter {
 public:
     SampleWriter(DataModule &dm, fb::Transaction &tr, int recorder);

@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 #include <optional>
 #include <set>
@@ -24,10 +25,17 @@
 
 namespace {
 
-// Records examined between two commits at most. Counted in records, not time: a
-// busy machine would otherwise commit more often, and every commit costs the
-// engine a synchronous write of its pages.
-constexpr qint64 kBatchRecords = 16384;
+// Records one transaction covers at most (8 MiB of an image). Counted in
+// records, not time: a busy machine would otherwise commit more often, and
+// every commit waits for the engine to write all the pages the transaction
+// changed (a quarter-second on this kind of disk).
+constexpr qint64 kBatchRecords = 262144;
+// Records examined as committed, without a lock, at a batch's start: when all
+// of them are stored (a re-import) the batch ends there, with no transaction.
+constexpr qint64 kLookRecords = 65536;
+// Records the batch stores at a time, reporting progress and asking whether to
+// cancel between two steps.
+constexpr qint64 kStepRecords = 4096;
 constexpr qint64 kProgressMs = 50;
 constexpr int kMaxAttempts = 1000;       // of one batch, each after a conflict with another import
 
@@ -44,10 +52,13 @@ private:
     bool ensureRegistered();
     void importBatch(qint64 first, qint64 last);
     void loadDeliveries(DeliveryBook &book, fb::Transaction &tr);
-    qint64 walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples);
-    std::unordered_set<qint64> storedTimes(qint64 first, qint64 last);
+    enum class Pass { Look, Store };  // as committed without a lock; or in the batch's transaction
+    qint64 walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book, std::unordered_set<qint64> &taken,
+                       std::vector<Sample> &samples);
+    void addStoredTimes(qint64 first, qint64 last, std::unordered_set<qint64> &taken);
+    void reportProgress(qint64 record);
     void storeDeliveries(DeliveryBook &book);
-    std::vector<int> changedDeliveries(const DeliveryBook &book, const std::vector<Sample> &samples) const;
+    std::vector<int> changedDeliveries(const DeliveryBook &book, std::vector<qint64> times) const;
     void keepSummaries();
 
     DataModule &m_dm;
@@ -55,6 +66,7 @@ private:
     const QString m_source;
     const ImportCallbacks &m_cb;
     const int m_serial;
+    std::future<PackedImage> m_packedImage;  // made on a thread of its own meanwhile
     ImportSummary m_sum;
     ImportSummary m_batch;  // this batch's counts, added to m_sum at its commit
     std::set<int> m_endsSet;
@@ -66,7 +78,7 @@ private:
     std::vector<qint64> m_skippedTimes; // times of samples examined and found stored already
     bool m_storedAll = true;            // no sample row refused
     bool m_cancelled = false;
-    qint64 m_walked = -1;  // the end of the records the batch examined, -1 before it did
+    qint64 m_walked = -1;  // the end of the records the batch covers, -1 until it is known
     QElapsedTimer m_progressClock;
 
     // Reads committed rows at every statement and waits for another
@@ -105,6 +117,7 @@ ImportSummary Importer::run()
         m_sum.abandoned = true;
         return m_sum;
     }
+    m_packedImage = std::async(std::launch::async, packImage, m_image.bytes());
     const qint64 count = m_image.recordCount();
     m_stored.assign(size_t(count), false);
     m_progressClock.start();
@@ -139,7 +152,7 @@ ImportSummary Importer::run()
     m_tr.start();
     if (m_cb.keepSummaries && !m_touched.empty())
         keepSummaries();
-    recordImport(m_dm, m_tr, {m_serial, m_image.bytes(), m_source, m_sum.samplesStored, m_sum.samplesSkipped,
+    recordImport(m_dm, m_tr, {m_serial, m_packedImage.get(), m_source, m_sum.samplesStored, m_sum.samplesSkipped,
                               m_sum.deliveriesOpened, m_sum.endsSet, m_sum.cancelled});
     m_tr.commit();
     if (m_cb.progress && count > 0)
@@ -148,11 +161,12 @@ ImportSummary Importer::run()
 }
 
 // One batch: the records from `first` up to `last`, or until the caller
-// cancels; m_walked is where it ended. The batch is
-// examined first as committed, without a lock: when all of it is stored (a
-// re-import) nothing more is needed. Otherwise it is examined again in one
-// transaction under the recorder's lock and its changes are committed. A batch
-// tried again after a conflict covers the records its first pass examined.
+// cancels; m_walked is where it ended. The batch's start is examined first as
+// committed, without a lock: when all of it is stored (a re-import) the batch
+// ends there. Otherwise the batch is examined again in one transaction under the
+// recorder's lock, its samples stored a step at a time, and its changes are
+// committed. A batch tried again after a conflict covers the records its first
+// attempt had come to when it was cancelled, or all of them.
 void Importer::importBatch(qint64 first, qint64 last)
 {
     m_batch = ImportSummary();
@@ -160,31 +174,52 @@ void Importer::importBatch(qint64 first, qint64 last)
     m_batchTouched.clear();
     m_batchStored.clear();
     DeliveryBook book;
+    std::unordered_set<qint64> taken;  // sample times stored, or examined before in the batch
     std::vector<Sample> samples;
     if (m_walked < 0) {
         loadDeliveries(book, m_dm.browseTransaction);
-        m_walked = walkRecords(first, last, true, book, samples);
-        if (samples.empty() && !book.hasChanges())
+        const qint64 lookEnd = std::min(last, first + kLookRecords);
+        const qint64 looked = walkRecords(first, lookEnd, Pass::Look, book, taken, samples);
+        if (looked < lookEnd)
+            m_walked = looked;  // cancelled
+        if (samples.empty() && !book.hasChanges()) {
+            m_walked = looked;
+            reportProgress(looked);
             return;
+        }
         m_batch = ImportSummary();
         book = DeliveryBook();
+        taken.clear();
         samples.clear();
     }
     m_tr.start();
     lockRecorder(m_dm, m_tr, m_serial);
     loadDeliveries(book, m_tr);
-    walkRecords(first, m_walked, false, book, samples);
-    if (samples.empty() && !book.hasChanges()) {
+    std::vector<qint64> times;  // of the samples stored
+    qint64 end = m_walked >= 0 ? m_walked : last;
+    for (qint64 step = first; step < end;) {
+        const qint64 stepEnd = std::min(end, step + kStepRecords);
+        samples.clear();
+        const qint64 walked = walkRecords(step, stepEnd, Pass::Store, book, taken, samples);
+        const SampleWriter::Result written = m_samples.insert(samples);
+        m_batch.samplesStored += written.stored;
+        m_batch.samplesSkipped += written.refused;
+        if (written.refused > 0)
+            m_storedAll = false;
+        for (const Sample &s : samples)
+            times.push_back(s.time);
+        if (walked < stepEnd)
+            end = m_walked = walked;  // cancelled
+        step = walked;
+        reportProgress(step);
+    }
+    m_walked = end;
+    if (times.empty() && !book.hasChanges()) {
         m_tr.rollback();  // another import stored it meanwhile; a commit writes pages even without changes
         return;
     }
-    const SampleWriter::Result written = m_samples.insert(samples);
-    m_batch.samplesStored += written.stored;
-    m_batch.samplesSkipped += written.refused;
-    if (written.refused > 0)
-        m_storedAll = false;
     storeDeliveries(book);
-    m_batchTouched = changedDeliveries(book, samples);
+    m_batchTouched = changedDeliveries(book, std::move(times));
     m_tr.commit();
 }
 
@@ -195,24 +230,22 @@ void Importer::loadDeliveries(DeliveryBook &book, fb::Transaction &tr)
 }
 
 // Examines the records from `first` to `last`: new samples into `samples`,
-// starts and ends into the book. The first pass of a batch also reports
-// progress and asks whether to cancel; it returns where it ended.
-qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, DeliveryBook &book, std::vector<Sample> &samples)
+// their times into `taken`, starts and ends into the book. Until the batch's
+// end is known it asks after every record whether to cancel; it returns where
+// it ended.
+qint64 Importer::walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book,
+                             std::unordered_set<qint64> &taken, std::vector<Sample> &samples)
 {
-    const qint64 total = m_image.recordCount() * RecordSize;
-    std::unordered_set<qint64> stored = storedTimes(first, last);
+    addStoredTimes(first, last, taken);
+    const bool mayCancel = m_walked < 0 && m_cb.cancelRequested;
     for (qint64 i = first; i < last; ++i) {
-        if (firstPass && m_cb.progress && (i & 63) == 0 && m_progressClock.elapsed() >= kProgressMs) {
-            m_cb.progress(i * RecordSize, total);
-            m_progressClock.restart();
-        }
         const Record r = m_image.record(i);
         switch (r.kind()) {
         case RecordKind::Sample:
             // A recorder has at most one sample per instant: the first one wins.
-            if (stored.insert(r.rawTime).second) {
+            if (taken.insert(r.rawTime).second) {
                 samples.push_back(sampleOf(r, m_image.header()));
-                if (!firstPass)
+                if (pass == Pass::Store)
                     m_batchStored.push_back(i);
             } else {
                 ++m_batch.samplesSkipped;
@@ -224,7 +257,7 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, Delivery
         case RecordKind::Empty:
         case RecordKind::Ignored: break;
         }
-        if (firstPass && m_cb.cancelRequested && m_cb.cancelRequested()) {
+        if (mayCancel && m_cb.cancelRequested()) {
             m_cancelled = true;
             return i + 1;
         }
@@ -232,8 +265,8 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, bool firstPass, Delivery
     return last;
 }
 
-// Which sample times of the records this recorder has stored already.
-std::unordered_set<qint64> Importer::storedTimes(qint64 first, qint64 last)
+// Adds the sample times of the records that this recorder has stored already.
+void Importer::addStoredTimes(qint64 first, qint64 last, std::unordered_set<qint64> &taken)
 {
     std::vector<qint64> times;
     times.reserve(size_t(last - first));
@@ -242,7 +275,16 @@ std::unordered_set<qint64> Importer::storedTimes(qint64 first, qint64 last)
         if (b[0] == SampleRecord || b[0] == SampleRecord2)
             times.push_back(decodeRecord(b).rawTime);
     }
-    return m_storedLookUp.lookUp(std::move(times));
+    const std::unordered_set<qint64> stored = m_storedLookUp.lookUp(std::move(times));
+    taken.insert(stored.begin(), stored.end());
+}
+
+void Importer::reportProgress(qint64 record)
+{
+    if (m_cb.progress && m_progressClock.elapsed() >= kProgressMs) {
+        m_cb.progress(record * RecordSize, m_image.recordCount() * RecordSize);
+        m_progressClock.restart();
+    }
 }
 
 // New deliveries take the largest identifier plus one, which other
@@ -291,13 +333,9 @@ void Importer::storeDeliveries(DeliveryBook &book)
 }
 
 // The stored deliveries whose summaries the batch changed: those it opened or
-// whose end it set, and those its new samples fall in.
-std::vector<int> Importer::changedDeliveries(const DeliveryBook &book, const std::vector<Sample> &samples) const
+// whose end it set, and those the times of its new samples fall in.
+std::vector<int> Importer::changedDeliveries(const DeliveryBook &book, std::vector<qint64> times) const
 {
-    std::vector<qint64> times;
-    times.reserve(samples.size());
-    for (const Sample &s : samples)
-        times.push_back(s.time);
     std::sort(times.begin(), times.end());
     std::vector<int> ids(m_batchEnds.begin(), m_batchEnds.end());
     for (const Delivery *d : book.opened())

@@ -267,6 +267,19 @@ TEST_P(Import, EqualsTheRecordByRecordAlgorithmOnRandomOverlappingImages)
     expectSame(stored(dm), model);
 }
 
+TEST_P(Import, ALongHistoryIsStoredAsRecordByRecord)
+{
+    // Longer than the steps the import stores at a time, with times that repeat
+    // far apart and deliveries that start in one step and end in another.
+    Model model;
+    std::mt19937 rng(20261217);
+    const QByteArray bytes = image(4242, randomRecords(rng, 10000, 1700000000));
+    registerAll.keepSummaries = false;  // its thousands of overlapping deliveries are not what it tests
+    model.import(bytes);
+    import(bytes);
+    expectSame(stored(dm), model);
+}
+
 TEST_P(Import, DeliveryRulesAndTheirEdgeCases)
 {
     const quint32 t = 1600000000;
