@@ -43,9 +43,8 @@ void keepWanted(fb::Query &q, const std::vector<qint64> &wanted, std::unordered_
 
 } // namespace
 
-StoredSampleTimes::StoredSampleTimes(DataModule &dm, int recorder)
-    : m_grid(dm.database, dm.browseTransaction), m_points(dm.database, dm.browseTransaction),
-      m_span(dm.database, dm.browseTransaction)
+StoredSampleTimes::StoredSampleTimes(DataModule &dm, fb::Transaction &tr, int recorder)
+    : m_grid(dm.database, tr), m_points(dm.database, tr), m_span(dm.database, tr)
 {
     const QString rows = QStringLiteral("from POZYCJE where ID_REJ = %1 and ").arg(recorder);
     // Whole seconds only: a stored time with a fraction is no point of any grid.

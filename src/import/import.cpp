@@ -25,11 +25,11 @@
 
 namespace {
 
-// Records one transaction covers at most (8 MiB of an image). Counted in
-// records, not time: a busy machine would otherwise commit more often, and
-// every commit waits for the engine to write all the pages the transaction
-// changed (a quarter-second on this kind of disk).
-constexpr qint64 kBatchRecords = 262144;
+// Records one transaction covers at most: the whole memory of the largest
+// recorder (32 MiB). Counted in records, not time: a busy machine would
+// otherwise commit more often, and every commit waits for the engine to write
+// all the pages the transaction changed (a quarter-second on this kind of disk).
+constexpr qint64 kBatchRecords = 1 << 20;
 // Records examined as committed, without a lock, at a batch's start: when all
 // of them are stored (a re-import) the batch ends there, with no transaction.
 constexpr qint64 kLookRecords = 65536;
@@ -53,9 +53,8 @@ private:
     void importBatch(qint64 first, qint64 last);
     void loadDeliveries(DeliveryBook &book, fb::Transaction &tr);
     enum class Pass { Look, Store };  // as committed without a lock; or in the batch's transaction
-    qint64 walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book, std::unordered_set<qint64> &taken,
-                       std::vector<Sample> &samples);
-    void addStoredTimes(qint64 first, qint64 last, std::unordered_set<qint64> &taken);
+    qint64 walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book, std::vector<Sample> &samples);
+    std::unordered_set<qint64> storedTimes(qint64 first, qint64 last, Pass pass);
     void reportProgress(qint64 record);
     void storeDeliveries(DeliveryBook &book);
     std::vector<int> changedDeliveries(const DeliveryBook &book, std::vector<qint64> times) const;
@@ -85,7 +84,8 @@ private:
     // transaction's lock (the recorder's row, a delivery identifier).
     fb::Transaction m_tr{m_dm.database, {QStringLiteral("read_committed"), QStringLiteral("rec_version"),
                                          QStringLiteral("wait"), QStringLiteral("write")}};
-    StoredSampleTimes m_storedLookUp{m_dm, m_serial};
+    StoredSampleTimes m_committedTimes{m_dm, m_dm.browseTransaction, m_serial};
+    StoredSampleTimes m_batchTimes{m_dm, m_tr, m_serial};  // with the batch's own samples
     SampleWriter m_samples{m_dm, m_tr, m_serial};
     DeliveryWriter m_deliveries{m_dm, m_tr};
 };
@@ -174,12 +174,11 @@ void Importer::importBatch(qint64 first, qint64 last)
     m_batchTouched.clear();
     m_batchStored.clear();
     DeliveryBook book;
-    std::unordered_set<qint64> taken;  // sample times stored, or examined before in the batch
     std::vector<Sample> samples;
     if (m_walked < 0) {
         loadDeliveries(book, m_dm.browseTransaction);
         const qint64 lookEnd = std::min(last, first + kLookRecords);
-        const qint64 looked = walkRecords(first, lookEnd, Pass::Look, book, taken, samples);
+        const qint64 looked = walkRecords(first, lookEnd, Pass::Look, book, samples);
         if (looked < lookEnd)
             m_walked = looked;  // cancelled
         if (samples.empty() && !book.hasChanges()) {
@@ -189,7 +188,6 @@ void Importer::importBatch(qint64 first, qint64 last)
         }
         m_batch = ImportSummary();
         book = DeliveryBook();
-        taken.clear();
         samples.clear();
     }
     m_tr.start();
@@ -200,7 +198,7 @@ void Importer::importBatch(qint64 first, qint64 last)
     for (qint64 step = first; step < end;) {
         const qint64 stepEnd = std::min(end, step + kStepRecords);
         samples.clear();
-        const qint64 walked = walkRecords(step, stepEnd, Pass::Store, book, taken, samples);
+        const qint64 walked = walkRecords(step, stepEnd, Pass::Store, book, samples);
         const SampleWriter::Result written = m_samples.insert(samples);
         m_batch.samplesStored += written.stored;
         m_batch.samplesSkipped += written.refused;
@@ -230,13 +228,11 @@ void Importer::loadDeliveries(DeliveryBook &book, fb::Transaction &tr)
 }
 
 // Examines the records from `first` to `last`: new samples into `samples`,
-// their times into `taken`, starts and ends into the book. Until the batch's
-// end is known it asks after every record whether to cancel; it returns where
-// it ended.
-qint64 Importer::walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book,
-                             std::unordered_set<qint64> &taken, std::vector<Sample> &samples)
+// starts and ends into the book. Until the batch's end is known it asks after
+// every record whether to cancel; it returns where it ended.
+qint64 Importer::walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook &book, std::vector<Sample> &samples)
 {
-    addStoredTimes(first, last, taken);
+    std::unordered_set<qint64> taken = storedTimes(first, last, pass);
     const bool mayCancel = m_walked < 0 && m_cb.cancelRequested;
     for (qint64 i = first; i < last; ++i) {
         const Record r = m_image.record(i);
@@ -265,8 +261,9 @@ qint64 Importer::walkRecords(qint64 first, qint64 last, Pass pass, DeliveryBook 
     return last;
 }
 
-// Adds the sample times of the records that this recorder has stored already.
-void Importer::addStoredTimes(qint64 first, qint64 last, std::unordered_set<qint64> &taken)
+// Which sample times of the records this recorder has stored already: as
+// committed, or with the samples the batch stored in its earlier steps.
+std::unordered_set<qint64> Importer::storedTimes(qint64 first, qint64 last, Pass pass)
 {
     std::vector<qint64> times;
     times.reserve(size_t(last - first));
@@ -275,8 +272,7 @@ void Importer::addStoredTimes(qint64 first, qint64 last, std::unordered_set<qint
         if (b[0] == SampleRecord || b[0] == SampleRecord2)
             times.push_back(decodeRecord(b).rawTime);
     }
-    const std::unordered_set<qint64> stored = m_storedLookUp.lookUp(std::move(times));
-    taken.insert(stored.begin(), stored.end());
+    return (pass == Pass::Look ? m_committedTimes : m_batchTimes).lookUp(std::move(times));
 }
 
 void Importer::reportProgress(qint64 record)

@@ -102,7 +102,7 @@ TEST_P(StoredTimes, EqualReadingTheTable)
                 expected.insert(r.secs);
         }
         db->exec(inserts);
-        StoredSampleTimes lookUp(dm, 5);
+        StoredSampleTimes lookUp(dm, dm.browseTransaction, 5);
         const auto found = lookUp.lookUp(c.asked);
         EXPECT_EQ(std::set<qint64>(found.begin(), found.end()), expected) << c.name;
     }
