@@ -5,25 +5,35 @@
 #include "recorder/excursions.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <utility>
 #include <vector>
 
 namespace {
 
-constexpr int kIdsPerQuery = 500;  // identifiers in one "in" list (the engine takes 1,500)
+constexpr int kIdsPerQuery = 64;  // identifiers one statement looks up
 
 // The identifiers as the lists of "in" clauses, a few hundred to a list.
-QStringList inLists(const std::vector<int> &ids)
+// Calls `row` for every row `sql` gives for the identifiers `ids`: its "%1"
+// becomes a list of kIdsPerQuery parameters, and the statement, prepared once,
+// runs for each run of identifiers (the last one filling the places left).
+// Preparing an "in" list of literals took the engine longer than reading its rows.
+void forEachOfIds(fb::Query &q, const QString &sql, const std::vector<int> &ids, const std::function<void()> &row)
 {
-    QStringList lists;
+    if (ids.empty())
+        return;
+    QStringList params;
+    for (int i = 0; i < kIdsPerQuery; ++i)
+        params << QStringLiteral(":I%1").arg(i);
+    q.setSql(sql.arg(params.join(u',')));
     for (size_t first = 0; first < ids.size(); first += kIdsPerQuery) {
-        QStringList list;
-        for (size_t i = first; i < std::min(ids.size(), first + kIdsPerQuery); ++i)
-            list << QString::number(ids[i]);
-        lists << list.join(u',');
+        for (int k = 0; k < kIdsPerQuery; ++k)
+            q.param(k).setInt(ids[std::min(first + size_t(k), ids.size() - 1)]);
+        for (q.open(); !q.eof(); q.next())
+            row();
+        q.close();
     }
-    return lists;
 }
 
 struct Field {
@@ -153,14 +163,13 @@ std::map<int, Computed> computeSummaries(DataModule &dm, fb::Transaction &tr, st
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     std::map<int, Computed> result;
     fb::Query q(dm.database, tr);
-    for (const QString &list : inLists(ids)) {
-        q.setSql(QStringLiteral("select ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC from DOSTAWY "
-                                "where DATA_START is not null and ID_DOSTAWY in (%1)")
-                     .arg(list));
-        for (q.open(); !q.eof(); q.next())
-            result[q.field(0).toInt()] = Computed{q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime(), {}};
-        q.close();
-    }
+    forEachOfIds(q,
+                 QStringLiteral("select ID_DOSTAWY, NR_REJ, DATA_START, DATA_KONIEC from DOSTAWY "
+                                "where DATA_START is not null and ID_DOSTAWY in (%1)"),
+                 ids, [&] {
+                     result[q.field(0).toInt()] =
+                         Computed{q.field(1).toInt(), q.field(2).toDateTime(), q.field(3).toDateTime(), {}};
+                 });
     q.setSql(QStringLiteral("select ") + sampleReadingColumns() +
              QStringLiteral(" from POZYCJE where ID_REJ = :R and DATA between :OD and :DO order by DATA"));
     for (auto &[id, c] : result) {
@@ -406,21 +415,18 @@ ExcursionList readExcursions(DataModule &dm, int recorderFilter, const QDateTime
 
     // The whole rows, the figures as kept or as just computed.
     std::sort(wanted.begin(), wanted.end());
-    for (const QString &ids : inLists(wanted)) {
-        q.setSql(QStringLiteral("select ") + deliveryListingColumns() + QStringLiteral(", s.SAMPLES, ") +
-                 figureColumns(QStringLiteral("s.")) +
-                 QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
-                                " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
-                                " where m.ID_DOSTAWY in (%1)")
-                     .arg(ids));
-        for (q.open(); !q.eof(); q.next()) {
-            DeliverySummaryRow row{deliveryListingOf(q), {}};
-            const auto c = computed.find(row.delivery.id);
-            row.summary = c != computed.end() ? c->second.summary : figuresOf(q, 8, q.field(7).toInt64());
-            list.rows.append(std::move(row));
-        }
-        q.close();
-    }
+    forEachOfIds(q,
+                 QStringLiteral("select ") + deliveryListingColumns() + QStringLiteral(", s.SAMPLES, ") +
+                     figureColumns(QStringLiteral("s.")) +
+                     QStringLiteral(" from DOSTAWY m left join REJESTRATORY r on r.NR_REJ = m.NR_REJ"
+                                    " left join DELIVERY_SUMMARIES s on s.ID_DOSTAWY = m.ID_DOSTAWY"
+                                    " where m.ID_DOSTAWY in (%1)"),
+                 wanted, [&] {
+                     DeliverySummaryRow row{deliveryListingOf(q), {}};
+                     const auto c = computed.find(row.delivery.id);
+                     row.summary = c != computed.end() ? c->second.summary : figuresOf(q, 8, q.field(7).toInt64());
+                     list.rows.append(std::move(row));
+                 });
     orderByStart(list.rows);
     std::stable_sort(list.rows.begin(), list.rows.end(), [](const DeliverySummaryRow &a, const DeliverySummaryRow &b) {
         return worseExcursion(a.summary, b.summary);
