@@ -5,7 +5,8 @@
 #   - a 2 MiB image (65,408 records) on the embedded engine, its re-import, and the
 #     same against a private server (for information);
 #   - a 32 MiB image (about a million records) on the embedded engine (goal: within
-#     1.5 times the floor in wall time), with its peak memory.
+#     1.5 times the floor in wall time), with its peak memory; the floor and the import
+#     alternate, BIG_RUNS runs each (default 5).
 # Ends with a verdict per goal; exits 1 when one is missed.
 # Needs: hyperfine, isql-fb and gbak (firebird3.0-utils); run from anywhere after a build.
 #   bash bench/import.sh            embedded engine and a private server this script starts
@@ -106,16 +107,41 @@ SH
 fi
 
 # 32 MiB: about a million records, against the floor of as many rows.
-big_runs=${BIG_RUNS:-3}
+big_runs=${BIG_RUNS:-5}
 "$cli" simulate "$work/32mib.bin" --serial 778 --days 4000 --interval-s 300 --size 33554432 --seed 2 >/dev/null
 rm -f "$work/big.fdb"; "$cli" --database "$work/big.fdb" init-db >/dev/null 2>&1
 /usr/bin/time -f '%M' -o "$work/peak" "$cli" --database "$work/big.fdb" import --register "$work/32mib.bin" >/dev/null
 rows=$(echo "select count(*) from POZYCJE;" | isql-fb -q -user SYSDBA "$work/big.fdb" | awk 'NF == 1 && $1 ~ /^[0-9]+$/ { print $1 }')
 floor_sql "$work/floor32.sql" 778 "$rows"
-side_by_side "$work/32mib.csv" "$big_runs" "rm -f '$work/big.fdb'; '$cli' --database '$work/big.fdb' init-db >/dev/null 2>&1" \
-  "isql-fb -q -user SYSDBA $work/big.fdb -i $work/floor32.sql" \
-  "$cli --database $work/big.fdb import --register $work/32mib.bin"
-f=$(median "$work/32mib.csv" 1); i=$(median "$work/32mib.csv" 2)
+# The floor and the import alternate (floor, import, import, floor, floor, ...), each
+# on a fresh database: a run takes seconds, and the machine's pace drifts over the
+# minutes all of them take, which would otherwise fall on one of the two alone.
+# wall_ms FILE COMMAND...: runs COMMAND, adds its wall time in milliseconds to FILE.
+wall_ms() {
+  local file=$1 t0
+  shift
+  t0=$(date +%s%N)
+  "$@" >/dev/null
+  echo $((($(date +%s%N) - t0) / 1000000)) >>"$file"
+}
+median_s() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.3f", (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000 }'; }
+: >"$work/floor32.ms"
+: >"$work/import32.ms"
+for ((run = 0; run < big_runs; ++run)); do
+  order="floor import"
+  if ((run % 2)); then order="import floor"; fi
+  for which in $order; do
+    rm -f "$work/big.fdb"
+    "$cli" --database "$work/big.fdb" init-db >/dev/null 2>&1
+    if [ "$which" = floor ]; then
+      wall_ms "$work/floor32.ms" isql-fb -q -user SYSDBA "$work/big.fdb" -i "$work/floor32.sql"
+    else
+      wall_ms "$work/import32.ms" "$cli" --database "$work/big.fdb" import --register "$work/32mib.bin"
+    fi
+  done
+done
+echo "32 MiB runs, floor: $(sort -n "$work/floor32.ms" | tr '\n' ' ')ms; import: $(sort -n "$work/import32.ms" | tr '\n' ' ')ms"
+f=$(median_s "$work/floor32.ms"); i=$(median_s "$work/import32.ms")
 printf '32 MiB    import %6.3f s   floor %6.3f s   ratio %5.2f   (%s samples, median of %s runs), peak memory %s KiB\n' \
   "$i" "$f" "$(ratio "$i" "$f")" "$rows" "$big_runs" "$(cat "$work/peak")"
 verdict "import of a 32 MiB image within 1.5x the engine's floor (embedded, wall time)" \
