@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kIdsPerQuery = 64;  // identifiers one statement looks up
 
-// The identifiers as the lists of "in" clauses, a few hundred to a list.
 // Calls `row` for every row `sql` gives for the identifiers `ids`: its "%1"
 // becomes a list of kIdsPerQuery parameters, and the statement, prepared once,
 // runs for each run of identifiers (the last one filling the places left).
