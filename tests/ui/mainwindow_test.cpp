@@ -204,7 +204,7 @@ protected:
     void runWithFile(const char *action, const QString &file)
     {
         uitest::whenModal<QFileDialog>([&](QFileDialog &d) {
-            d.selectFile(file);
+            uitest::selectFileIn(d, file);
             QMetaObject::invokeMethod(&d, "accept");
         });
         child<QAction>(*window, action)->trigger();

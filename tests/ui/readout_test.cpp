@@ -121,7 +121,7 @@ TEST_P(ReadOut, TheFileImportCommandImportsTheChosenFileTheSameWay)
     const QString file = mail.filePath(QStringLiteral("from the driver.bin"));
     writeFile(file, RecorderDrive::simulated(7171));
     uitest::whenModal<QFileDialog>([&](QFileDialog &d) {
-        d.selectFile(file);
+        uitest::selectFileIn(d, file);
         static_cast<QDialog &>(d).accept();
     });
     bool idleDuring = true;

@@ -185,7 +185,7 @@ TEST_P(ReportCommands, ExportWritesTheChosenFileAndSaysSo)
         whenModal<QFileDialog>([&proposed, file](QFileDialog &d) {
             EXPECT_EQ(d.defaultSuffix(), QStringLiteral("txt"));
             proposed << d.directory().absolutePath() + QLatin1Char('|') + d.selectedFiles().value(0);
-            d.selectFile(file);
+            uitest::selectFileIn(d, file);
             QMetaObject::invokeMethod(&d, "accept");
         });
     };

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -51,6 +52,17 @@ void whenModal(std::function<void(T &)> action, int tries = 1000)
         else if (tries > 0)
             whenModal<T>(std::move(action), tries - 1);
     });
+}
+
+// Chooses `file` in one of Qt's own file dialogs. The dialog's focus is cleared
+// first: the dialog keeps what was typed into its file name field over a file
+// selected while that field has the focus, which it takes once the dialog is
+// active, sooner or later after the dialog opens.
+inline void selectFileIn(QFileDialog &dialog, const QString &file)
+{
+    if (QWidget *focused = dialog.focusWidget())
+        focused->clearFocus();
+    dialog.selectFile(file);
 }
 
 // A program folder whose settings reach a test database (network mode, the
