@@ -103,7 +103,10 @@ void makeDelivery(const PrivateServer &server, const QString &connection, int da
     dm.editTransaction.commit();
 }
 
-// Waits until the process has a statement with an open cursor on the server.
+// Waits until the process reads the samples on the server. Any active statement
+// would not do: a short read before them (the delivery, the recorder) may be
+// caught, and the report then opens a second connection before it reads the
+// samples; a server killed during that handshake is not the case tested here.
 bool waitUntilReading(const PrivateServer &server, const QString &connection, QProcess &tool)
 {
     DataModule admin;
@@ -111,7 +114,8 @@ bool waitUntilReading(const PrivateServer &server, const QString &connection, QP
     admin.connect(connection);
     fb::Query q(admin.database, admin.browseTransaction);
     q.setSql(QStringLiteral("select count(*) from MON$STATEMENTS s join MON$ATTACHMENTS a on a.MON$ATTACHMENT_ID = "
-                            "s.MON$ATTACHMENT_ID where a.MON$REMOTE_PID = :PID and s.MON$STATE > 0"));
+                            "s.MON$ATTACHMENT_ID where a.MON$REMOTE_PID = :PID and s.MON$STATE > 0 "
+                            "and s.MON$SQL_TEXT containing 'from POZYCJE'"));
     q.param(u"PID").setInt(tool.processId());
     for (;;) {
         q.open();
