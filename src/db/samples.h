@@ -16,11 +16,11 @@
 class DataModule;
 
 // Looks a recorder's stored sample times up in bulk, as the given transaction
-// sees them (browseTransaction: as committed). A recorder
-// samples at a regular interval, so most times of an image lie on long runs of
-// one step; such a run is checked by counting the stored rows on its grid, and
-// when all of them are stored (a re-import) no time needs to travel. The other
-// times are looked up one by one, or read back over their span when many.
+// sees them (browseTransaction: as committed). A recorder samples at a regular
+// interval, so most times of an image lie on long runs of one step; such a run
+// is checked by counting the stored rows on its grid, and when all of them are
+// stored (a re-import) no time needs to travel. The other times are looked up
+// one by one, or read back over their span when many.
 class StoredSampleTimes {
 public:
     StoredSampleTimes(DataModule &dm, fb::Transaction &tr, int recorder);
